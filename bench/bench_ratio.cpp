@@ -1,0 +1,49 @@
+#include "bench_ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// Passes every run to the console and keeps the time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+  }
+
+  void printRatios() const {
+    for (const auto& [name, zuTime] : times_) {
+      const std::string suffix = "/zu";
+      if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      std::string base = name.substr(0, name.size() - suffix.size());
+      auto peer = times_.find(base + "/peer");
+      if (peer == times_.end() || zuTime <= 0) continue;
+      printf("%-40s zu is %.2fx the speed of the peer\n", base.c_str(), peer->second / zuTime);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int runBenchmarksWithRatios(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

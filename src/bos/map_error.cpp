@@ -1,0 +1,79 @@
+// Operating-system error numbers as library errors.
+#include <errno.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "bos/bos.h"
+#include "core/error.h"
+#include "core/error_numbers.h"
+#include "core/zu_types.h"
+
+namespace {
+
+constexpr size_t kAppendedArea = 512;
+
+// The errors that carry the name as their parameter, and those without.
+struct Mapping {
+  int systemError;
+  uint16_t libraryError;
+  bool withName;
+};
+
+constexpr Mapping kMappings[] = {
+    {EPERM, ZU_ERR_NOT_PERMITTED, true},   {ENOENT, ZU_ERR_FILE_NOT_FOUND, true},
+    {EBADF, ZU_ERR_BAD_DESCRIPTOR, false}, {EAGAIN, ZU_ERR_TRY_AGAIN, false},
+    {ENOMEM, ZU_ERR_SYSTEM_NO_MEMORY, false}, {EACCES, ZU_ERR_ACCESS_DENIED, true},
+    {EEXIST, ZU_ERR_FILE_EXISTS, true},    {EMFILE, ZU_ERR_TOO_MANY_FILES, false},
+    {ENOSPC, ZU_ERR_NO_SPACE, true},       {EROFS, ZU_ERR_READ_ONLY_FS, true},
+    {EDEADLK, ZU_ERR_DEADLOCK, true},      {ENOLCK, ZU_ERR_NO_LOCKS, false},
+};
+
+}  // namespace
+
+void bosMapError(int systemError, const char* name) {
+  if (name == nullptr) name = "";
+  for (const Mapping& mapping : kMappings) {
+    if (mapping.systemError != systemError) continue;
+    ZuError& error = addError(mapping.libraryError);
+    if (mapping.withName) error << name;
+    return;
+  }
+  ZuError& error = addError(ZU_ERR_SYSTEM);
+  error << static_cast<int32_t>(systemError);
+  if (systemError == EIO && name[0] == 0) return;
+  // Only text for the error just added; in a list that keeps the first
+  // error only, the new one may have been dropped.
+  if (&error != ZuErrorKeeper::getLastError()) return;
+  char systemText[256];
+  const char* text = strerror_r(systemError, systemText, sizeof systemText);
+  if (text == nullptr || text[0] == 0) return;
+  if (name[0] == 0) {
+    ZuErrorKeeper::appendTextToLastError(text);
+    return;
+  }
+  char appended[kAppendedArea];
+  snprintf(appended, sizeof appended, "%s: %s", text, name);
+  ZuErrorKeeper::appendTextToLastError(appended);
+}
+
+void bosMapError(int systemError, const char16_t* name) {
+  // UTF-8 is the code page of the error's parameters, so the name arrives
+  // unchanged; unpaired surrogates become U+FFFD.
+  char bytes[ZU_PATH_AREA];
+  int32_t length = 0;
+  if (name != nullptr) {
+    int32_t in = 0;
+    while (name[in] != 0) {
+      UChar32 c = 0;
+      U16_NEXT(name, in, -1, c);
+      if (U_IS_SURROGATE(c)) c = 0xFFFD;
+      if (length + U8_LENGTH(c) >= static_cast<int32_t>(sizeof bytes)) break;
+      U8_APPEND_UNSAFE(reinterpret_cast<uint8_t*>(bytes), length, c);
+    }
+  }
+  bytes[length] = 0;
+  bosMapError(systemError, bytes);
+}

@@ -1,0 +1,214 @@
+// Loading an INI file into its cache and keeping the copy current.
+#include "config/ini_cache.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bos/bos.h"
+#include "config/ini_support.h"
+#include "core/error.h"
+#include "core/error_numbers.h"
+#include "core/str_routines.h"
+#include "mds/ram.h"
+
+namespace {
+
+// bosMapError's number for EROFS's kin on some file systems; refused like 1508.
+constexpr uint16_t ZU_ERR_READ_ONLY_KIN = 30040;
+
+bool isAccessRefusal(uint16_t number) {
+  return number == ZU_ERR_ACCESS_DENIED || number == ZU_ERR_NOT_PERMITTED ||
+         number == ZU_ERR_READ_ONLY_KIN || number == ZU_ERR_READ_ONLY_FS;
+}
+
+// The driver file may legitimately be unreadable: its cache then stays
+// present but empty, and lookups answer with their defaults.
+bool isDriverFile(const char* name, const ZuErrorList* list) {
+  if (strCompareCi(zuU(name), zuU("ODBCINST.INI")) == 0 ||
+      strCompareCi(zuU(name), zuU(".odbcinst.ini")) == 0) {
+    return true;
+  }
+  if (list == nullptr) return false;
+  const char* configured = bosGetEnv("ODBCINST");
+  return configured != nullptr && std::strcmp(configured, name) == 0;
+}
+
+// Reads up to size bytes from offset 0. Returns 0 with *got set, or 1 on a
+// read error.
+int readFromStart(int descriptor, char* buffer, uint32_t size, uint32_t* got) {
+  uint32_t done = 0;
+  while (done < size) {
+    uint32_t count = 0;
+    bosFileRead(descriptor, static_cast<int64_t>(done), buffer + done, size - done, &count);
+    if (count == static_cast<uint32_t>(-1)) return 1;
+    if (count == 0) break;
+    done += count;
+  }
+  *got = done;
+  return 0;
+}
+
+}  // namespace
+
+ZuIniFileCache::~ZuIniFileCache() {
+  if (descriptor != 0) bosFileClose(descriptor);
+  descriptor = 0;
+  releaseContents();
+}
+
+void ZuIniFileCache::releaseContents() {
+  std::free(contents);
+  contents = nullptr;
+  textLength = 0;
+  std::free(filePath);
+  filePath = nullptr;
+}
+
+void ZuIniFileCache::Close() {
+  ZuSemaphoreHold hold(lock);
+  releaseContents();
+  loaded = 0;
+}
+
+void ZuIniFileCache::incrementUseCount() {
+  ZuSemaphoreHold hold(lock);
+  ++useCount;
+}
+
+int ZuIniFileCache::decrementUseCount() {
+  ZuSemaphoreHold hold(lock);
+  return --useCount;
+}
+
+int ZuIniFileCache::bosZuIniOpen(const char* name, uint32_t flags) {
+  if (BOS_RUNTIME_DEBUG.on(ZU_DEBUG_INI_LOAD)) {
+    std::printf("ZuIniOpen: File:%s \n", name != nullptr ? name : "<NULL>");
+  }
+  if (name == nullptr) return 1;
+  size_t nameLength = std::strlen(name);
+  if (nameLength >= ZU_PATH_AREA) return 1;  // refused like a missing file
+
+  openFlags = flags | BOS_OPEN_CONFIG | BOS_OPEN_READWRITE;
+  char area[ZU_PATH_AREA];
+  for (;;) {
+    std::memcpy(area, name, nameLength + 1);
+    ZuErrorMark mark;
+    descriptor = 0;
+    if (bosFileOpen(area, openFlags, &descriptor) == 0 && descriptor != 0) break;
+    descriptor = 0;
+    ZuErrorList* list = mark.list();
+
+    if (isDriverFile(name, list)) {
+      if ((openFlags & BOS_OPEN_READWRITE) != 0) {
+        mark.clearAdded();
+        openFlags &= ~(BOS_OPEN_READWRITE | BOS_OPEN_CREATE_MISSING);
+        continue;
+      }
+      if (list == nullptr) return 0;
+      if (mark.addedSince() && ZuErrorKeeper::getLastErrorNumber() == ZU_ERR_FILE_NOT_FOUND) {
+        list->clearLastError();
+        return 0;
+      }
+      return 1;
+    }
+    if (list == nullptr) {
+      if ((openFlags & BOS_OPEN_READWRITE) == 0) return 1;
+      openFlags &= ~(BOS_OPEN_READWRITE | BOS_OPEN_CREATE_MISSING);
+      continue;
+    }
+    // Only an error that this open recorded is judged, cleared or marked.
+    bool ours = mark.addedSince();
+    uint16_t number = ours ? ZuErrorKeeper::getLastErrorNumber() : 0;
+    if (isAccessRefusal(number) && (openFlags & BOS_OPEN_READWRITE) != 0) {
+      openFlags &= ~BOS_OPEN_READWRITE;
+      list->clearLastError();
+      continue;
+    }
+    if (ours) ZuErrorKeeper::setLastErrorType(ZU_WARNING);
+    return 1;
+  }
+
+  area[ZU_PATH_AREA - 1] = '\0';
+  releaseContents();
+  size_t pathLength = std::strlen(area);
+  filePath = static_cast<char*>(std::malloc(pathLength + 1));
+  if (filePath == nullptr) {
+    ramAddMemoryError();
+    bosFileClose(descriptor);
+    descriptor = 0;
+    return 1;
+  }
+  std::memcpy(filePath, area, pathLength + 1);
+
+  int failed = loadContents();
+  bosFileClose(descriptor);
+  descriptor = 0;
+  if (failed != 0) {
+    releaseContents();
+    return 1;
+  }
+  loaded = 1;
+  if (BOS_RUNTIME_DEBUG.on(ZU_DEBUG_INI_LOAD)) {
+    std::printf("ZuIniOpen: File:%s FileSize %d\n", filePath, static_cast<int>(fileSize));
+  }
+  return 0;
+}
+
+// Time and size come from the open descriptor, so the recorded stamp always
+// describes the bytes read even when the file is replaced meanwhile.
+int ZuIniFileCache::loadContents() {
+  for (int attempt = 0;; ++attempt) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) return 1;
+    // size + 1 must not wrap in the 32-bit size.
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) >= UINT32_MAX) {
+      ramAddMemoryError();
+      return 1;
+    }
+    uint32_t size = static_cast<uint32_t>(status.st_size);
+    char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+    if (buffer == nullptr) {
+      ramAddMemoryError();
+      return 1;
+    }
+    uint32_t got = 0;
+    if (readFromStart(descriptor, buffer, size, &got) != 0) {
+      std::free(buffer);
+      return 1;
+    }
+    if (got < size) {
+      // Cut short by a writer: look at the size again and read once more.
+      std::free(buffer);
+      if (attempt == 0) continue;
+      return 1;
+    }
+    buffer[size] = '\0';
+    std::free(contents);
+    contents = buffer;
+    fileSize = size;
+    textLength = static_cast<uint32_t>(std::strlen(buffer));
+    modificationTime = static_cast<uint32_t>(status.st_mtime);
+    return 0;
+  }
+}
+
+int ZuIniFileCache::proFileSync() {
+  ZuSemaphoreHold hold(lock);
+  return proFileSyncLocked();
+}
+
+int ZuIniFileCache::proFileSyncLocked() {
+  if (filePath == nullptr) return 1;
+  uint32_t time = 0;
+  uint32_t size = 0;
+  if (bosFileDateSize(filePath, &time, &size) != 0) return 1;
+  if (time == modificationTime && size == fileSize) return 0;
+
+  char copy[ZU_PATH_AREA];
+  std::snprintf(copy, sizeof copy, "%s", filePath);
+  releaseContents();
+  return bosZuIniOpen(copy, 0);
+}

@@ -1,0 +1,93 @@
+// The task's list of shared INI caches, found by resolved path.
+#include <cstring>
+
+#include "bos/bos.h"
+#include "config/ini_cache.h"
+#include "mds/mds.h"
+
+ZuIniFileCacheList::ZuIniFileCacheList() { caches.growthIncrement = 16; }
+
+ZuIniFileCacheList::~ZuIniFileCacheList() {
+  ZuSemaphoreHold hold(lock);
+  while (caches.getCount() > 0) {
+    uint32_t last = caches.getCount() - 1;
+    ZuObject* cache = caches.at(last);
+    caches.removeAtIndex(last);
+    delete cache;
+  }
+}
+
+ZuIniFileCacheList* ZuIniFileCacheList::forTask() {
+  void** slot = mdsGetPerTaskDataAddress(MDS_TASK_INI_CACHE);
+  if (slot == nullptr) return nullptr;
+  void* present = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+  if (present != nullptr) return static_cast<ZuIniFileCacheList*>(present);
+
+  ZuIniFileCacheList* made = new ZuIniFileCacheList;  // records out-of-memory itself
+  if (made == nullptr) return nullptr;
+  // Two threads may race to make the first list; the loser's goes away.
+  void* expected = nullptr;
+  if (__atomic_compare_exchange_n(slot, &expected, static_cast<void*>(made), false,
+                                  __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    return made;
+  }
+  delete made;
+  return static_cast<ZuIniFileCacheList*>(expected);
+}
+
+int ZuIniFileCacheList::indexOf(const ZuIniFileCache* cache, uint32_t* index) const {
+  for (uint32_t i = 0; i < caches.getCount(); ++i) {
+    if (caches.at(i) == cache) {
+      *index = i;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+ZuIniFileCache* ZuIniFileCacheList::open(const char* name, uint32_t flags, unsigned int ignored) {
+  if (name == nullptr) return nullptr;
+  size_t nameLength = std::strlen(name);
+  if (nameLength >= ZU_PATH_AREA) return nullptr;  // refused like a missing file
+  char resolved[ZU_PATH_AREA];
+  std::memcpy(resolved, name, nameLength + 1);
+  int descriptor = 0;
+  if (bosFileOpen(resolved, BOS_OPEN_CONFIG | BOS_OPEN_NAME_ONLY, &descriptor) != 0) return nullptr;
+  if (descriptor != 0) bosFileClose(descriptor);
+  resolved[ZU_PATH_AREA - 1] = '\0';
+
+  ZuSemaphoreHold hold(lock);
+  for (uint32_t i = 0; i < caches.getCount(); ++i) {
+    auto* cache = static_cast<ZuIniFileCache*>(caches.at(i));
+    ZuSemaphoreHold cacheHold(cache->lock);
+    if (cache->filePath != nullptr && std::strcmp(cache->filePath, resolved) == 0) {
+      ++cache->useCount;
+      return cache;
+    }
+  }
+
+  auto* cache = new ZuIniFileCache;
+  if (cache == nullptr) return nullptr;
+  // The name as given: the cache resolves it again, with the open flags.
+  if (cache->bosZuIniOpen(name, flags) != 0 || caches.add(cache) != 0) {
+    delete cache;
+    return nullptr;
+  }
+  return cache;
+}
+
+void ZuIniFileCacheList::close(ZuIniFileCache* cache) {
+  if (cache == nullptr) return;
+  ZuSemaphoreHold hold(lock);
+  uint32_t index = 0;
+  if (indexOf(cache, &index) != 0) return;
+  if (cache->decrementUseCount() > 0) return;
+  caches.removeAtIndex(index);
+  delete cache;
+}
+
+void ZuIniFileCacheList::remove(ZuIniFileCache* cache) {
+  ZuSemaphoreHold hold(lock);
+  uint32_t index = 0;
+  if (indexOf(cache, &index) == 0) caches.removeAtIndex(index);
+}

@@ -1,0 +1,48 @@
+// Lookups by file name through the task's cache list, and the bounded copy
+// they fall back on.
+#include <cstring>
+
+#include "config/ini_cache.h"
+#include "config/ini_support.h"
+#include "core/error.h"
+
+uint32_t zustrlcpy(char* output, const char* source, uint32_t size) {
+  if (output == nullptr || size == 0) return 0;
+  if (source == nullptr) source = "";
+  size_t length = strnlen(source, size);
+  if (length < size) {
+    std::memcpy(output, source, length + 1);
+    return static_cast<uint32_t>(length);
+  }
+  std::memcpy(output, source, size - 1);
+  output[size - 1] = '\0';
+  return size - 1;
+}
+
+void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,
+                        char* output, uint32_t size, const char* fileName) {
+  ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
+  // The use is kept, so the cache stays in the list for later calls.
+  ZuIniFileCache* cache = list != nullptr ? list->open(fileName, 0) : nullptr;
+  if (cache != nullptr) {
+    cache->bosGetProfileString(section, entry, defaultValue, output, size, 1);
+    return;
+  }
+  zustrlcpy(output, defaultValue, size);
+}
+
+uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
+                                   char* output, uint32_t size, const char* fileName) {
+  ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
+  ZuErrorMark mark;
+  ZuIniFileCache* cache =
+      list != nullptr && fileName != nullptr ? list->open(fileName, 0) : nullptr;
+  if (cache != nullptr) {
+    uint32_t length = cache->bosGetProfileString(section, entry, defaultValue, output, size, 1);
+    list->close(cache);
+    return length;
+  }
+  // A missing private file is not worth reporting; errors the caller had stay.
+  mark.clearAdded();
+  return zustrlcpy(output, defaultValue, size);
+}

@@ -1,0 +1,187 @@
+#include <cstdlib>
+
+#include "core/error.h"
+#include "core/error_text.h"
+#include "mds/mds.h"
+
+namespace {
+
+void deleteUnlessStatic(ZuError* error) {
+  if (error != nullptr && (error->flags & ZuError::STATIC) == 0) delete error;
+}
+
+// The catalog text of a message number, as UTF-16. No catalog is open in
+// this library yet, and a closed catalog yields the number in decimal.
+// REQUIRES: out holds 16 units.
+const char16_t* catalogTextW(uint16_t number, char16_t* out) {
+  char16_t digits[8];
+  uint32_t n = 0;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  for (uint32_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  out[n] = 0;
+  return out;
+}
+
+ZuError& addNumbered(uint16_t number, ErrorType type) {
+  ZuErrorList* list = ZuErrorKeeper::getErrorList();
+  if (list == nullptr) return DummyError;
+  char16_t text[16];
+  return ZuErrorKeeper::addError(list->allocError(number, catalogTextW(number, text), type, 0, 0));
+}
+
+}  // namespace
+
+// ---- ZuErrorKeeper ----
+
+ZuErrorList* ZuErrorKeeper::getErrorList() {
+  return static_cast<ZuErrorList*>(mdsGetPerThreadData(MDS_THREAD_ERROR_LIST));
+}
+
+ZuError* ZuErrorKeeper::getLastError() {
+  ZuErrorList* list = getErrorList();
+  return list != nullptr ? list->getLastError() : nullptr;
+}
+
+uint16_t ZuErrorKeeper::getLastErrorNumber() {
+  ZuError* error = getLastError();
+  return error != nullptr ? error->getErrorNumber() : 0;
+}
+
+int32_t ZuErrorKeeper::getLastNativeError() {
+  ZuError* error = getLastError();
+  return error != nullptr ? error->getNativeError() : 0;
+}
+
+void ZuErrorKeeper::setLastErrorType(int32_t type) {
+  ZuError* error = getLastError();
+  if (error == nullptr) return;
+  if (type == ZU_WARNING) {
+    error->setWarning();
+  } else {
+    error->resetWarning();
+  }
+}
+
+ZuError& ZuErrorKeeper::addError(ZuError* error) {
+  ZuErrorList* list = getErrorList();
+  if (list == nullptr) {
+    deleteUnlessStatic(error);
+    return DummyError;
+  }
+  // A single-error list keeps its first error; warnings do not count.
+  if (!list->multiple && list->errorCount > 0) {
+    deleteUnlessStatic(error);
+    return list->getDummyError();
+  }
+  if (error == nullptr) return list->getDummyError();
+  if (list->add(error) != 0) {
+    deleteUnlessStatic(error);
+    return list->getDummyError();
+  }
+  return *error;
+}
+
+ZuError& ZuErrorKeeper::appendTextToLastError(const char16_t* text) {
+  ZuErrorList* list = getErrorList();
+  if (list == nullptr) return DummyError;
+  ZuError* error = list->getLastError();
+  if (error == nullptr || (error->flags & ZuError::STATIC) != 0) return list->getDummyError();
+  error->appendText(text);
+  // Appended text is a template of its own: its placeholders are filled
+  // from the first parameter onward.
+  error->text.paramCounter = 0;
+  return *error;
+}
+
+ZuError& ZuErrorKeeper::appendTextToLastError(const char* text) {
+  ZuErrorList* list = getErrorList();
+  if (list == nullptr) return DummyError;
+  ZuError* error = list->getLastError();
+  if (error == nullptr || (error->flags & ZuError::STATIC) != 0) return list->getDummyError();
+  char16_t* units = nullptr;
+  uint32_t count = 0;
+  if (zuTextToUnits(text, error->codePage, &units, &count) != ZU_TEXT_OK) return list->getDummyError();
+  ZuError& result = appendTextToLastError(units);
+  std::free(units);
+  return result;
+}
+
+void ZuErrorKeeper::clearLastError() {
+  if (ZuErrorList* list = getErrorList()) list->clearLastError();
+}
+
+void ZuErrorKeeper::addMemoryError() {
+  if (ZuErrorList* list = getErrorList()) list->addMemoryError();
+}
+
+int ZuErrorKeeper::setErrorList(ZuErrorList* list) {
+  if (list == nullptr) return 1;
+  if (!mdsPerThreadInit()) return 1;
+  auto** slot = reinterpret_cast<ZuErrorList**>(mdsGetPerThreadDataAddress(MDS_THREAD_ERROR_LIST));
+  list->previousList = *slot;
+  *slot = list;
+  list->slotAddress = slot;
+  return 0;
+}
+
+int ZuErrorKeeper::setErrorList(ZuErrorList* list, ZuThreadInfo* info) {
+  if (list == nullptr || info == nullptr) return 1;
+  auto** slot = reinterpret_cast<ZuErrorList**>(&info->slots[MDS_THREAD_ERROR_LIST]);
+  list->previousList = *slot;
+  *slot = list;
+  list->slotAddress = slot;
+  return 0;
+}
+
+ZuErrorList* ZuErrorKeeper::giveUpErrorList() {
+  auto** slot = reinterpret_cast<ZuErrorList**>(mdsGetPerThreadDataAddress(MDS_THREAD_ERROR_LIST));
+  if (slot == nullptr || *slot == nullptr) return nullptr;
+  ZuErrorList* list = *slot;
+  *slot = list->previousList;
+  list->previousList = nullptr;
+  list->slotAddress = nullptr;
+  mdsPerThreadTerm();
+  return list;
+}
+
+ZuErrorList* ZuErrorKeeper::giveUpErrorList(ZuThreadInfo* info) {
+  if (info == nullptr) return nullptr;
+  auto** slot = reinterpret_cast<ZuErrorList**>(&info->slots[MDS_THREAD_ERROR_LIST]);
+  ZuErrorList* list = *slot;
+  if (list == nullptr) return nullptr;
+  *slot = list->previousList;
+  list->previousList = nullptr;
+  list->slotAddress = nullptr;
+  return list;
+}
+
+void* ZuErrorKeeper::getOwnerOfList() {
+  ZuErrorList* list = getErrorList();
+  return list != nullptr ? list->listOwner : nullptr;
+}
+
+// ---- free functions ----
+
+ZuError& addError(uint16_t number) { return addNumbered(number, ZU_ERROR); }
+
+ZuError& addWarning(uint16_t number) { return addNumbered(number, ZU_WARNING); }
+
+ZuError& addError(uint16_t number, const char16_t* text) {
+  ZuErrorList* list = ZuErrorKeeper::getErrorList();
+  if (list == nullptr) return DummyError;
+  return ZuErrorKeeper::addError(list->allocError(number, text, ZU_ERROR, 0, 0));
+}
+
+ZuError& addError(uint16_t number, const char* text) {
+  ZuErrorList* list = ZuErrorKeeper::getErrorList();
+  if (list == nullptr) return DummyError;
+  return ZuErrorKeeper::addError(list->allocError(number, text, ZU_CP_ANSI, ZU_ERROR, 0, 0));
+}
+
+ZuError& appendTextToLastError(uint16_t number) {
+  char16_t text[16];
+  return ZuErrorKeeper::appendTextToLastError(catalogTextW(number, text));
+}

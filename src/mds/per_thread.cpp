@@ -1,0 +1,104 @@
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "mds/critical_section.h"
+#include "mds/mds.h"
+
+namespace {
+
+// The kernel's id of the calling thread; asked every time because a cached
+// value would be wrong in the child after a fork.
+uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+// The list head lives in a plain per-task slot; readers walk without the
+// lock, so every access to it is atomic.
+std::atomic_ref<void*> registryHead() {
+  return std::atomic_ref<void*>(MDS_PER_TASK_GLOBALS[MDS_TASK_THREADS]);
+}
+
+ZuThreadInfo* firstEntry() {
+  return static_cast<ZuThreadInfo*>(registryHead().load(std::memory_order_acquire));
+}
+
+}  // namespace
+
+// The use count is written last: it publishes the entry to lock-free readers.
+void ZuThreadInfo::initialize(uint32_t id) {
+  for (void*& slot : slots) slot = nullptr;
+  threadId.store(id, std::memory_order_relaxed);
+  useCount.store(1, std::memory_order_release);
+}
+
+void ZuThreadInfo::lockedDecrementCount() {
+  ZuCriticalSectionHold hold(MDS_PERTHREAD_LOCK);
+  int32_t count = useCount.load(std::memory_order_relaxed);
+  if (count != 0) useCount.store(count - 1, std::memory_order_release);
+}
+
+ZuThreadInfo* findThreadInfo(uint32_t id) {
+  for (ZuThreadInfo* entry = firstEntry(); entry != nullptr;
+       entry = entry->next.load(std::memory_order_acquire)) {
+    if (entry->isDeleted()) continue;
+    if (entry->threadId.load(std::memory_order_acquire) == id) return entry;
+  }
+  return nullptr;
+}
+
+ZuThreadInfo* findThreadInfo() { return findThreadInfo(currentThreadId()); }
+
+int mdsPerThreadInit() {
+  uint32_t id = currentThreadId();
+  ZuCriticalSectionHold hold(MDS_PERTHREAD_LOCK);
+
+  if (ZuThreadInfo* live = findThreadInfo(id)) {
+    live->useCount.fetch_add(1, std::memory_order_acq_rel);
+    return 1;
+  }
+
+  ZuThreadInfo* last = nullptr;
+  for (ZuThreadInfo* entry = firstEntry(); entry != nullptr;
+       entry = entry->next.load(std::memory_order_acquire)) {
+    if (entry->isDeleted()) {
+      entry->initialize(id);
+      return 1;
+    }
+    last = entry;
+  }
+
+  // Entries are never freed, so a new one is linked only once complete.
+  auto* entry = new ZuThreadInfo;
+  if (entry == nullptr) return 0;
+  entry->initialize(id);
+  if (last == nullptr) {
+    registryHead().store(entry, std::memory_order_release);
+  } else {
+    last->next.store(entry, std::memory_order_release);
+  }
+  return 1;
+}
+
+void mdsPerThreadTerm() {
+  uint32_t id = currentThreadId();
+  ZuCriticalSectionHold hold(MDS_PERTHREAD_LOCK);
+  ZuThreadInfo* entry = findThreadInfo(id);
+  if (entry == nullptr) return;
+  entry->useCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void* mdsGetPerThreadData(int slot) {
+  if (slot < 0 || slot >= MDS_THREAD_SLOT_COUNT) return nullptr;
+  ZuThreadInfo* entry = findThreadInfo();
+  return entry != nullptr ? entry->slots[slot] : nullptr;
+}
+
+void** mdsGetPerThreadDataAddress(int slot) {
+  if (slot < 0 || slot >= MDS_THREAD_SLOT_COUNT) return nullptr;
+  ZuThreadInfo* entry = findThreadInfo();
+  return entry != nullptr ? &entry->slots[slot] : nullptr;
+}
+
+void mdsSetPerThreadData(int slot, void* value) {
+  if (void** address = mdsGetPerThreadDataAddress(slot)) *address = value;
+}

@@ -1,0 +1,382 @@
+// Loading, reloading, sharing and error handling of the INI file caches,
+// and the file-name lookups over the task's cache list.
+#include "config/ini_cache.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bos/bos.h"
+#include "core/error.h"
+#include "core/error_numbers.h"
+#include "mds/mds.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string lookup(ZuIniFileCache& cache, const char* section, const char* key,
+                   const char* fallback = "<default>") {
+  char out[256];
+  cache.bosGetProfileString(section, key, fallback, out, sizeof out, 1);
+  return out;
+}
+
+// Moves the file's modification time, so a rewrite of equal size is seen.
+void touchForward(const std::string& path, int seconds) {
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  struct timespec times[2];
+  times[0].tv_sec = status.st_mtime + seconds;
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool inList(ZuIniFileCacheList& list, const ZuIniFileCache* cache) {
+  for (uint32_t i = 0; i < list.caches.getCount(); ++i) {
+    if (list.caches.at(i) == cache) return true;
+  }
+  return false;
+}
+
+// Permission checks do not apply to root; the cases that need them run as
+// an ordinary user in a child.
+bool becomeUnprivileged() {
+  if (geteuid() != 0) return true;
+  return setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+TEST(Reload, AppendedLineIsSeenByNextLookup) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("r.ini", "[s]\nk=1\n");
+  ZuIniFileCache cache;
+  ASSERT_EQ(cache.bosZuIniOpen(path.c_str(), 0), 0);
+  EXPECT_EQ(lookup(cache, "s", "k2"), "<default>");
+  zutest::writeFile(path, "[s]\nk=1\nk2=new\n");
+  EXPECT_EQ(lookup(cache, "s", "k2"), "new");
+  EXPECT_EQ(cache.fileSize, 15u);
+}
+
+TEST(Reload, EqualSizeRewriteSeenWhenTimeMoves) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("r.ini", "[s]\nk=1\n");
+  ZuIniFileCache cache;
+  ASSERT_EQ(cache.bosZuIniOpen(path.c_str(), 0), 0);
+  EXPECT_EQ(lookup(cache, "s", "k"), "1");
+  zutest::writeFile(path, "[s]\nk=2\n");
+  touchForward(path, 5);
+  EXPECT_EQ(lookup(cache, "s", "k"), "2");
+}
+
+TEST(Reload, VanishedFileGivesDefaultsUntilItReturns) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("r.ini", "[s]\nk=1\n");
+  ZuIniFileCache cache;
+  ASSERT_EQ(cache.bosZuIniOpen(path.c_str(), 0), 0);
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  EXPECT_EQ(cache.proFileSync(), 1);
+  EXPECT_EQ(lookup(cache, "s", "k"), "<default>");
+  zutest::writeFile(path, "[s]\nk=back\n");
+  EXPECT_EQ(lookup(cache, "s", "k"), "back");
+}
+
+TEST(Load, RecordsResolvedPathSizeAndFlags) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("l.ini", "[s]\nk=1\n");
+  ZuIniFileCache cache;
+  ASSERT_EQ(cache.bosZuIniOpen(path.c_str(), BOS_OPEN_CREATE_MISSING), 0);
+  EXPECT_EQ(cache.loaded, 1);
+  EXPECT_STREQ(cache.filePath, path.c_str());
+  EXPECT_EQ(cache.fileSize, 8u);
+  EXPECT_EQ(cache.descriptor, 0);
+  EXPECT_EQ(cache.openFlags, BOS_OPEN_CREATE_MISSING | BOS_OPEN_CONFIG | BOS_OPEN_READWRITE);
+  EXPECT_EQ(std::string(cache.contents), "[s]\nk=1\n");
+}
+
+// A read error fails the load instead of terminating at a wrapped offset.
+TEST(Load, ReadErrorFailsTheLoad) {
+  zutest::ScratchDir dir;
+  ZuIniFileCache cache;
+  EXPECT_EQ(cache.bosZuIniOpen(dir.path().c_str(), 0), 1);
+  EXPECT_EQ(cache.loaded, 0);
+  EXPECT_EQ(cache.contents, nullptr);
+  EXPECT_EQ(cache.filePath, nullptr);
+  EXPECT_EQ(cache.descriptor, 0);
+}
+
+// Sizes whose size + 1 would wrap, or that do not fit 32 bits, are refused
+// before anything is allocated or written.
+TEST(Load, OversizedFilesAreRefused) {
+  zutest::ScratchDir dir;
+  for (off_t size : {static_cast<off_t>(0xFFFFFFFFLL), static_cast<off_t>(0x10000000ALL)}) {
+    std::string path = dir.file("huge.ini");
+    int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    ::close(fd);
+    ZuIniFileCache cache;
+    EXPECT_EQ(cache.bosZuIniOpen(path.c_str(), 0), 1) << size;
+    EXPECT_EQ(cache.contents, nullptr);
+    EXPECT_EQ(cache.loaded, 0);
+    unlink(path.c_str());
+  }
+}
+
+// Such a file reports a size that no read delivers: the read comes up short
+// twice, and the load fails rather than record a size its contents lack.
+TEST(Load, PersistentShortReadFailsTheLoad) {
+  const char* shortFile = "/sys/devices/system/cpu/online";
+  struct stat status;
+  if (stat(shortFile, &status) != 0 || status.st_size <= 64) GTEST_SKIP() << "no sysfs";
+  ZuIniFileCache cache;
+  EXPECT_EQ(cache.bosZuIniOpen(shortFile, 0), 1);
+  EXPECT_EQ(cache.loaded, 0);
+  EXPECT_EQ(cache.contents, nullptr);
+  EXPECT_EQ(cache.descriptor, 0);
+}
+
+TEST(Load, OverlongNameIsRefusedLikeMissingFile) {
+  std::string name(2000, 'n');
+  ZuIniFileCache cache;
+  EXPECT_EQ(cache.bosZuIniOpen(name.c_str(), 0), 1);
+  ZuIniFileCacheList list;
+  EXPECT_EQ(list.open(name.c_str(), 0), nullptr);
+}
+
+TEST(Load, MissingFileLeavesErrorMarkedAsWarning) {
+  zutest::ScratchDir dir;
+  std::string path = dir.file("missing.ini");
+  zutest::ErrorListScope errors;
+  ZuIniFileCacheList list;
+  EXPECT_EQ(list.open(path.c_str(), 0), nullptr);
+  ZuError* last = errors.list().getLastError();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->getErrorNumber(), ZU_ERR_FILE_NOT_FOUND);
+  EXPECT_TRUE(last->isWarning());
+  EXPECT_EQ(list.caches.getCount(), 0u);
+}
+
+TEST(CacheList, SharesOneCachePerPathAndCountsUses) {
+  zutest::ScratchDir dir;
+  std::string a = dir.write("a.ini", "[s]\nk=a\n");
+  std::string b = dir.write("b.ini", "[s]\nk=b\n");
+  ZuIniFileCacheList list;
+  ZuIniFileCache* first = list.open(a.c_str(), 0);
+  ASSERT_NE(first, nullptr);
+  ZuIniFileCache* again = list.open(a.c_str(), 0);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(first->useCount, 2);
+  ZuIniFileCache* other = list.open(b.c_str(), 0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, first);
+  EXPECT_EQ(lookup(*other, "s", "k"), "b");
+  EXPECT_EQ(list.caches.getCount(), 2u);
+
+  list.close(first);
+  EXPECT_TRUE(inList(list, first));
+  EXPECT_EQ(first->useCount, 1);
+  list.close(first);
+  EXPECT_FALSE(inList(list, first));
+  EXPECT_EQ(list.caches.getCount(), 1u);
+
+  // remove takes a cache out without destroying it.
+  list.remove(other);
+  EXPECT_EQ(list.caches.getCount(), 0u);
+  EXPECT_EQ(lookup(*other, "s", "k"), "b");
+  delete other;
+}
+
+TEST(CacheList, TaskListLivesInSlot12) {
+  ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(mdsGetPerTaskData(MDS_TASK_INI_CACHE), list);
+  std::vector<ZuIniFileCacheList*> seen(4, nullptr);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) threads.emplace_back([&slot] { slot = ZuIniFileCacheList::forTask(); });
+  for (auto& t : threads) t.join();
+  for (auto* each : seen) EXPECT_EQ(each, list);
+}
+
+TEST(ZuGetPrivateProfileString, MissingFileLeavesNoErrorOfItsOwn) {
+  zutest::ScratchDir dir;
+  std::string path = dir.file("missing.ini");
+  zutest::ErrorListScope errors;
+  char out[16];
+  EXPECT_EQ(zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str()), 4u);
+  EXPECT_STREQ(out, "dflt");
+  EXPECT_EQ(errors.list().getCount(), 0u);
+}
+
+// Only an error that the failed open added is cleared; the caller's stay.
+TEST(ZuGetPrivateProfileString, CallersEarlierErrorSurvives) {
+  zutest::ScratchDir dir;
+  std::string missing = dir.file("missing.ini");
+  std::string overlong(2000, 'n');
+  for (uint8_t keepAll : {uint8_t{1}, uint8_t{0}}) {
+    for (const std::string& name : {missing, overlong}) {
+      zutest::ErrorListScope errors(keepAll);
+      addError(ZU_ERR_DELETE_FAILED);
+      ASSERT_EQ(errors.list().getCount(), 1u);
+      char out[16];
+      EXPECT_EQ(zuGetPrivateProfileString("s", "k", "d", out, sizeof out, name.c_str()), 1u);
+      EXPECT_EQ(errors.list().getCount(), 1u) << int(keepAll) << " " << name.size();
+      EXPECT_EQ(errors.lastNumber(), ZU_ERR_DELETE_FAILED);
+    }
+  }
+}
+
+TEST(ZuGetProfileString, FindsDriverOfDataSourceThroughHome) {
+  zutest::ScratchDir dir;
+  dir.write(".odbc.ini", "[ODBC Data Sources]\nDemo=x\n\n[Demo]\nDriver=/opt/lib/demo.so\n");
+  std::string other = dir.write("other.ini", "[Demo]\nDriver=/elsewhere.so\n");
+  int status = zutest::inChild([&] {
+    for (const char* name : {"ODBCINI", "ODBC_INI"}) unsetenv(name);
+    setenv("HOME", dir.path().c_str(), 1);
+    char out[4096];
+    zuGetProfileString("Demo", "Driver", "", out, sizeof out, ".odbc.ini");
+    if (std::string(out) != "/opt/lib/demo.so") return 1;
+    std::memset(out, 'x', sizeof out);
+    zuGetProfileString("NoSuchSource", "Driver", "", out, sizeof out, ".odbc.ini");
+    if (out[0] != '\0') return 2;
+    // The use is kept: the cache stays in the task's list.
+    ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
+    bool kept = false;
+    for (uint32_t i = 0; i < list->caches.getCount(); ++i) {
+      auto* cache = static_cast<ZuIniFileCache*>(list->caches.at(i));
+      if (cache->filePath != nullptr && dir.file(".odbc.ini") == cache->filePath) kept = true;
+    }
+    if (!kept) return 3;
+    setenv("ODBCINI", other.c_str(), 1);
+    zuGetProfileString("Demo", "Driver", "", out, sizeof out, ".odbc.ini");
+    if (std::string(out) != "/elsewhere.so") return 4;
+    // No such file: the default, cut to the buffer.
+    setenv("ODBCINI", (dir.path() + "/none.ini").c_str(), 1);
+    char small[4];
+    zuGetProfileString("Demo", "Driver", "default", small, sizeof small, ".odbc.ini");
+    if (std::string(small) != "def") return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(OpenRetry, ReadOnlyFileLoadsWithoutReadWrite) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("ro.ini", "[s]\nk=ro\n");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  int status = zutest::inChild([&] {
+    if (!becomeUnprivileged()) return 10;
+    {
+      ZuIniFileCache bare;
+      if (bare.bosZuIniOpen(path.c_str(), BOS_OPEN_CREATE_MISSING) != 0) return 1;
+      if ((bare.openFlags & (BOS_OPEN_READWRITE | BOS_OPEN_CREATE_MISSING)) != 0) return 2;
+      if (lookup(bare, "s", "k") != "ro") return 3;
+    }
+    zutest::ErrorListScope errors;
+    ZuIniFileCache listed;
+    if (listed.bosZuIniOpen(path.c_str(), BOS_OPEN_CREATE_MISSING) != 0) return 4;
+    if ((listed.openFlags & BOS_OPEN_READWRITE) != 0) return 5;
+    if ((listed.openFlags & BOS_OPEN_CREATE_MISSING) == 0) return 6;
+    if (errors.list().getCount() != 0) return 7;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(OpenRetry, UnreadableDriverFileAnswersDefaultsWithoutErrorList) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write(".odbcinst.ini", "[ODBC]\nTrace=Yes\n");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  int status = zutest::inChild([&] {
+    for (const char* name : {"ODBCINST", "ODBCINSTINI"}) unsetenv(name);
+    setenv("HOME", dir.path().c_str(), 1);
+    if (!becomeUnprivileged()) return 10;
+    ZuIniFileCacheList list;
+    ZuIniFileCache* cache = list.open(".odbcinst.ini", 0);
+    if (cache == nullptr) return 1;
+    if (cache->loaded != 0 || cache->filePath != nullptr) return 2;
+    if (lookup(*cache, "ODBC", "Trace") != "<default>") return 3;
+    // With an error list the refusal is reported and no cache is made.
+    zutest::ErrorListScope errors;
+    if (list.open(".odbcinst.ini", 0) != nullptr) return 4;
+    if (errors.lastNumber() != ZU_ERR_ACCESS_DENIED) return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(OpenRetry, FileNamedByOdbcinstMissingIsSilentlyEmpty) {
+  zutest::ScratchDir dir;
+  std::string path = dir.file("inst.ini");
+  int status = zutest::inChild([&] {
+    setenv("ODBCINST", path.c_str(), 1);
+    zutest::ErrorListScope errors;
+    ZuIniFileCacheList list;
+    ZuIniFileCache* cache = list.open(path.c_str(), 0);
+    if (cache == nullptr) return 1;
+    if (cache->loaded != 0) return 2;
+    if (errors.list().getCount() != 0) return 3;
+    if (lookup(*cache, "ODBC", "Trace") != "<default>") return 4;
+    unsetenv("ODBCINST");
+    if (list.open(path.c_str(), 0) != nullptr) return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Readers look up while a writer keeps replacing the file with versions of
+// different sizes; every answer must be one whole version's value.
+TEST(Concurrency, LookupsWhileFileIsReplaced) {
+  zutest::ScratchDir dir;
+  const std::string versions[2] = {"[s]\nk=alpha\n", "[pad]\nx=1\n[s]\nk=betaversion\n"};
+  std::string path = dir.write("c.ini", versions[0]);
+  std::string staging = dir.file("c.tmp");
+  ZuIniFileCache shared;
+  ASSERT_EQ(shared.bosZuIniOpen(path.c_str(), 0), 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::atomic<int> lookups{0};
+  auto valid = [](const char* value) {
+    return std::strcmp(value, "alpha") == 0 || std::strcmp(value, "betaversion") == 0;
+  };
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      char out[64];
+      for (int i = 0; i < 3000 && !stop.load(); ++i) {
+        if (r == 0) {
+          zuGetPrivateProfileString("s", "k", "none", out, sizeof out, path.c_str());
+        } else {
+          shared.bosGetProfileString("s", "k", "none", out, sizeof out, 1);
+        }
+        if (!valid(out)) ++wrong;
+        ++lookups;
+      }
+    });
+  }
+  std::thread writer([&] {
+    for (int i = 1; i <= 300; ++i) {
+      zutest::writeFile(staging, versions[i % 2]);
+      if (rename(staging.c_str(), path.c_str()) != 0) ++wrong;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  writer.join();
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(lookups.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <unicode/utypes.h>
+
+#include <string>
+
+#include "conv/conversions.h"
+#include "core/error.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::u16string effectiveState(ZuError* error) {
+  char16_t state[6] = {};
+  error->getEffectiveState(state);
+  return state;
+}
+
+TEST(MapICUreturn, StatusesToCodes) {
+  struct Case {
+    int32_t status;
+    int32_t code;
+  } cases[] = {
+      {U_ZERO_ERROR, 0},           {U_FILE_ACCESS_ERROR, 6},     {U_ILLEGAL_CHAR_FOUND, 2},
+      {U_INVALID_TABLE_FORMAT, 5}, {U_INVALID_TABLE_FILE, 5},    {U_BUFFER_OVERFLOW_ERROR, 1},
+      {U_STRING_NOT_TERMINATED_WARNING, 1}, {U_INVALID_CHAR_FOUND, 4}, {U_ILLEGAL_ARGUMENT_ERROR, 4},
+      {U_USING_DEFAULT_WARNING, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.code, mapICUreturn(c.status)) << c.status;
+}
+
+TEST(CheckICUreturn, RecordsErrorsAndWarningsWithStates) {
+  struct Case {
+    int32_t status;
+    int result;
+    uint16_t number;  // 0: nothing recorded
+    bool warning;
+    const char16_t* state;
+    uint16_t stateId;
+  } cases[] = {
+      {U_FILE_ACCESS_ERROR, 1, 2739, false, u"HY000", 60},
+      {U_ILLEGAL_CHAR_FOUND, 0, 2736, true, u"01000", 2},
+      {U_INVALID_TABLE_FORMAT, 1, 2738, false, u"HY000", 60},
+      {U_INVALID_TABLE_FILE, 1, 2738, false, u"HY000", 60},
+      {U_BUFFER_OVERFLOW_ERROR, 0, 2735, true, u"01004", 4},
+      {U_STRING_NOT_TERMINATED_WARNING, 0, 2735, true, u"01004", 4},
+      {U_INVALID_CHAR_FOUND, 1, 2737, false, u"HY000", 60},
+      {U_ILLEGAL_ARGUMENT_ERROR, 1, 2737, false, u"HY000", 60},
+      {U_ZERO_ERROR, 0, 0, false, nullptr, 0},
+      {U_USING_DEFAULT_WARNING, 0, 0, false, nullptr, 0},
+      {U_USING_FALLBACK_WARNING, 0, 0, false, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    zutest::ErrorListScope scope;
+    EXPECT_EQ(c.result, checkICUreturn(c.status)) << c.status;
+    ZuError* last = ZuErrorKeeper::getLastError();
+    if (c.number == 0) {
+      EXPECT_EQ(nullptr, last) << c.status;
+      continue;
+    }
+    ASSERT_NE(nullptr, last) << c.status;
+    EXPECT_EQ(c.number, last->getErrorNumber()) << c.status;
+    EXPECT_EQ(c.warning ? 1 : 0, last->isWarning()) << c.status;
+    EXPECT_EQ(std::u16string(c.state), effectiveState(last)) << c.status;
+    EXPECT_EQ(c.stateId, last->stateId) << c.status;
+  }
+}
+
+TEST(CheckICUreturn, WithoutErrorListStillReportsTheOutcome) {
+  EXPECT_EQ(1, checkICUreturn(U_INVALID_CHAR_FOUND));
+  EXPECT_EQ(0, checkICUreturn(U_BUFFER_OVERFLOW_ERROR));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# usage: install_consumer.sh BUILD_DIR SOURCE_DIR WORK_DIR CXX [SANITIZERS]
+set -euo pipefail
+build=$1 src=$2 work=$3 cxx=$4 sanitize=${5:-}
+rm -rf "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/zubind lib/libzu.so include/zu/zu.h lib/pkgconfig/zu.pc lib/cmake/zu/zuConfig.cmake; do
+  [ -e "$prefix/$f" ] || { echo "missing $f in the installed tree"; exit 1; }
+done
+
+flags=()
+[ -n "$sanitize" ] && flags=(-fsanitize="$sanitize")
+
+# pkg-config
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+# shellcheck disable=SC2046
+"$cxx" -std=c++20 "${flags[@]}" "$src/consumer.cpp" -o "$work/consumer_pc" \
+  $(pkg-config --cflags --libs zu) -Wl,-rpath,"$prefix/lib"
+"$work/consumer_pc"
+
+# find_package(zu)
+mkdir -p "$work/cmake_src"
+cp "$src/consumer.cpp" "$work/cmake_src/"
+cp "$src/CMakeLists.consumer.txt" "$work/cmake_src/CMakeLists.txt"
+cmake -S "$work/cmake_src" -B "$work/cmake_build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="${flags[*]}" >/dev/null
+cmake --build "$work/cmake_build" >/dev/null
+"$work/cmake_build/consumer"
+
+# The installed launcher runs and finds libzu beside it.
+out=$("$prefix/bin/zubind" || true)
+case "$out" in
+  "USAGE:  $prefix/bin/zubind <DSN>") ;;
+  *) echo "installed zubind printed: $out"; exit 1 ;;
+esac
+echo "install tree OK"

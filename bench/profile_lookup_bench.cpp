@@ -1,5 +1,8 @@
 // Private-profile lookups: zu's INI cache against the system ODBC
-// installer library, on the same file of 200 data sources.
+// installer library, on the same file of 200 data sources. zu checks the
+// file's time and size on every lookup (so an edited file is seen at once);
+// the peer answers from its own cache without looking at the file, so the
+// ratio is mostly the cost of that check.
 #include <benchmark/benchmark.h>
 #include <odbcinst.h>
 #include <stdlib.h>

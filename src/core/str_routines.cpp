@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include <langinfo.h>
+
 namespace {
 
 size_t localeMax() { return MB_CUR_MAX; }
@@ -21,6 +23,9 @@ size_t minSize(size_t a, size_t b) { return a < b ? a : b; }
 // counts as one byte.
 uint32_t localeCharSize(const unsigned char* text, size_t available) {
   if (available == 0) return 0;
+  // Every locale the system offers is ASCII-compatible: an ASCII byte is a
+  // character of its own, so the hot scans skip the locale call for it.
+  if (*text < 0x80) return 1;
   mbstate_t state{};
   size_t r = mbrlen(reinterpret_cast<const char*>(text), minSize(available, localeMax()), &state);
   if (r == static_cast<size_t>(-1) || r == static_cast<size_t>(-2) || r < 2) return 1;
@@ -42,9 +47,40 @@ size_t visibleBytes(const unsigned char* text, zuCPType cp) {
 }
 
 unsigned char foldByte(unsigned char byte) {
+  if (byte < 0x80) return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
   unsigned char one[2] = {byte, 0};
   strUpper(one, 1);
   return one[0];
+}
+
+// How the thread's locale forms characters, decided per call (a locale can
+// change between calls): in a single-byte locale every byte is a character,
+// and in UTF-8 no byte of a multibyte character is ASCII or a lead byte
+// inside another character. Byte searches can then use memchr/memmem.
+enum class Stepping { kSingleByte, kUtf8, kMultibyte };
+
+Stepping localeStepping() {
+  if (MB_CUR_MAX == 1) return Stepping::kSingleByte;
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset != nullptr && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0)) {
+    return Stepping::kUtf8;
+  }
+  return Stepping::kMultibyte;
+}
+
+// True when a match of a byte search starting with first is always on a
+// character boundary for code page cp, so stepping can be skipped.
+bool boundarySafe(unsigned char first, zuCPType cp) {
+  if (cp == ZU_CP_UTF8) return false;
+  switch (localeStepping()) {
+    case Stepping::kSingleByte:
+      return true;
+    case Stepping::kUtf8:
+      return first < 0x80 || first >= 0xC0;
+    case Stepping::kMultibyte:
+      return false;
+  }
+  return false;
 }
 
 int sign(int difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
@@ -199,6 +235,9 @@ int strEqualCi(const unsigned char* a, const unsigned char* b) {
 
 const unsigned char* strFind(const unsigned char* text, unsigned char byte, zuCPType cp) {
   if (text == nullptr) return nullptr;
+  if (byte == 0 || boundarySafe(byte, cp)) {
+    return reinterpret_cast<const unsigned char*>(strchr(reinterpret_cast<const char*>(text), byte));
+  }
   const unsigned char* p = text;
   while (*p != 0) {
     if (*p == byte) return p;
@@ -217,6 +256,9 @@ const unsigned char* strFind(const unsigned char* text, uint32_t length,
                              const unsigned char* pattern, uint32_t patternLength, zuCPType cp) {
   if (text == nullptr || pattern == nullptr || patternLength == 0 || patternLength > length) {
     return nullptr;
+  }
+  if (boundarySafe(pattern[0], cp)) {
+    return static_cast<const unsigned char*>(memmem(text, length, pattern, patternLength));
   }
   uint32_t pos = 0;
   while (length - pos >= patternLength) {

@@ -236,3 +236,28 @@ TEST(StrRightTrim, MultibyteWhiteSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searches in a UTF-8 locale take byte shortcuts only where a match is
+// always on a character boundary.
+TEST(StrFind, Utf8LocaleMatchesOnlyOnCharacterBoundaries) {
+  int status = zutest::inChild([] {
+    CHILD_CHECK(setUtf8Locale());
+    // "\xC3\x82" is one character; the later "\x82" stands alone.
+    const unsigned char* text = U("\xC3\x82x\x82x[y");
+    CHILD_CHECK(strFind(text, U("\x82x"), ZU_CP_ANSI) == text + 3);
+    CHILD_CHECK(strFind(text, 0x82, ZU_CP_ANSI) == text + 3);
+    CHILD_CHECK(strFind(text, '[', ZU_CP_ANSI) == text + 5);
+    CHILD_CHECK(strFind(text, U("x[y"), ZU_CP_ANSI) == text + 4);
+    CHILD_CHECK(strFind(text, U("\xC3\x82"), ZU_CP_ANSI) == text);
+    CHILD_CHECK(strFind(text, static_cast<unsigned char>(0), ZU_CP_ANSI) == text + 7);
+    CHILD_CHECK(strFind(text, 'q', ZU_CP_ANSI) == nullptr);
+    CHILD_CHECK(strCompareCi(U("[Dsn\xC3\x82]"), U("[dSN\xC3\x82]")) == 0);
+    CHILD_CHECK(strCompareCi(U("[dsn1]"), U("[DSN2]")) == -1);
+    return 0;
+  });
+  EXPECT_EQ(0, status);
+}
+
+}  // namespace

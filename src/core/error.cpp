@@ -13,16 +13,7 @@ const char16_t kOutOfMemoryW[] = u"Out Of Memory";
 
 // The catalog text of a state id. No catalog is open in this library yet,
 // and a closed catalog yields the number in decimal.
-void stateTextW(uint16_t id, char16_t out[6]) {
-  char16_t digits[6];
-  uint32_t n = 0;
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' + id % 10);
-    id /= 10;
-  } while (id != 0);
-  for (uint32_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  out[n] = 0;
-}
+void stateTextW(uint16_t id, char16_t out[6]) { zuDecimalW(out, id); }
 
 }  // namespace
 

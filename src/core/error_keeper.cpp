@@ -14,14 +14,7 @@ void deleteUnlessStatic(ZuError* error) {
 // this library yet, and a closed catalog yields the number in decimal.
 // REQUIRES: out holds 16 units.
 const char16_t* catalogTextW(uint16_t number, char16_t* out) {
-  char16_t digits[8];
-  uint32_t n = 0;
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  for (uint32_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  out[n] = 0;
+  zuDecimalW(out, number);
   return out;
 }
 

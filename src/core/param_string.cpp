@@ -133,7 +133,9 @@ int replaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCount,
   return 0;
 }
 
-uint32_t decimalUnits(char16_t* out, uint32_t value) {
+}  // namespace
+
+uint32_t zuDecimalW(char16_t* out, uint32_t value) {
   char16_t reversed[10];
   uint32_t n = 0;
   do {
@@ -144,8 +146,6 @@ uint32_t decimalUnits(char16_t* out, uint32_t value) {
   out[n] = 0;
   return n;
 }
-
-}  // namespace
 
 // ---- ZuStringW ----
 
@@ -250,7 +250,7 @@ uint32_t ZuParamStringW::buildMatchString(char16_t* buf, char16_t kind, uint32_t
   buf[at++] = kind;
   // The x keeps %s1 from matching the start of a two-digit placeholder.
   if (number >= 10) buf[at++] = u'x';
-  return decimalUnits(buf + at, number);
+  return zuDecimalW(buf + at, number);
 }
 
 int ZuParamStringW::fill(char16_t kind, const char16_t* value, uint32_t valueCount) {
@@ -287,7 +287,7 @@ int ZuParamStringW::setParam(const char16_t* text) {
 
 int ZuParamStringW::setParam(uint32_t value) {
   char16_t digits[12];
-  uint32_t n = decimalUnits(digits, value);
+  uint32_t n = zuDecimalW(digits, value);
   return fill(u'd', digits, n);
 }
 
@@ -299,7 +299,7 @@ int ZuParamStringW::setParam(int32_t value) {
     digits[n++] = u'-';
     magnitude = 0u - magnitude;
   }
-  n += decimalUnits(digits + n, magnitude);
+  n += zuDecimalW(digits + n, magnitude);
   return fill(u'd', digits, n);
 }
 

@@ -7,6 +7,10 @@
 
 #include "core/object.h"
 
+// Writes value in decimal with a terminator; returns the digits written.
+// REQUIRES: out holds 11 units.
+uint32_t zuDecimalW(char16_t* out, uint32_t value);
+
 // Owns its heap buffer. One thread at a time.
 class ZuStringW : public ZuObject {
  public:

@@ -13,26 +13,6 @@
 
 #include "support/test_support.h"
 
-// Inside zutest::inChild: report on stderr and end the child with 1.
-#define CHILD_CHECK(cond)                                                             \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      fprintf(stderr, "%s:%d: child check failed: %s\n", __FILE__, __LINE__, #cond); \
-      return 1;                                                                       \
-    }                                                                                 \
-  } while (0)
-
-#define CHILD_CHECK_STR(expected, actual)                                                    \
-  do {                                                                                       \
-    std::string e_ = (expected);                                                             \
-    std::string a_ = (actual);                                                               \
-    if (e_ != a_) {                                                                          \
-      fprintf(stderr, "%s:%d: expected \"%s\", got \"%s\"\n", __FILE__, __LINE__, e_.c_str(), \
-              a_.c_str());                                                                   \
-      return 1;                                                                              \
-    }                                                                                        \
-  } while (0)
-
 namespace bostest {
 
 // Sends standard output to a file until finish() returns what was written.

@@ -14,18 +14,16 @@
 namespace {
 
 std::string traceOf(uint32_t flags, const std::function<void()>& body) {
-  zutest::ScratchDir dir;
-  std::string captured = dir.file("stdout");
-  int status = zutest::inChild([&] {
-    std::fflush(stdout);
-    if (std::freopen(captured.c_str(), "w", stdout) == nullptr) return 99;
-    BOS_RUNTIME_DEBUG.flags = flags;
-    body();
-    std::fflush(stdout);
-    return 0;
-  });
+  int status = -1;
+  std::string out = zutest::captureStdout(
+      [&] {
+        BOS_RUNTIME_DEBUG.flags = flags;
+        body();
+        return 0;
+      },
+      &status);
   EXPECT_EQ(status, 0);
-  return zutest::readFile(captured);
+  return out;
 }
 
 TEST(Trace, LoadAndValueLookupLines) {

@@ -11,16 +11,6 @@
 
 namespace {
 
-// Checks inside a forked child (locale changes stay there) report on
-// stderr and end the child with 1.
-#define CHILD_CHECK(cond)                                                             \
-  do {                                                                                \
-    if (!(cond)) {                                                                    \
-      fprintf(stderr, "%s:%d: child check failed: %s\n", __FILE__, __LINE__, #cond); \
-      return 1;                                                                       \
-    }                                                                                 \
-  } while (0)
-
 const unsigned char* U(const char* text) { return zuU(text); }
 
 bool setUtf8Locale() { return setlocale(LC_CTYPE, "C.utf8") != nullptr; }

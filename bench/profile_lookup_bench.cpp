@@ -1,28 +1,37 @@
-// Private-profile lookups: zu's INI cache against the system ODBC
-// installer library, on the same file of 200 data sources. zu checks the
-// file's time and size on every lookup (so an edited file is seen at once);
-// the peer answers from its own cache without looking at the file, so the
-// ratio is mostly the cost of that check.
+// Profile lookups and rewrites: zu's INI cache against the system ODBC
+// installer library, on the same generated file of 200 data sources, in the
+// C locale and a UTF-8 locale. zu checks the file's time and size on every
+// lookup (an edited file is seen at once); the peer answers from its own
+// cache without looking at the file, so the lookup ratio is mostly the cost
+// of that check. zu's rewrite goes through a new file that is flushed to
+// disk and renamed over the old one; the peer rewrites in place.
 #include <benchmark/benchmark.h>
+#include <locale.h>
 #include <odbcinst.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "bench_ratio.h"
 #include "config/ini_cache.h"
+#include "config/profile.h"
 
 namespace {
+
+constexpr int kDataSources = 200;
 
 std::string makeIniFile() {
   char path[] = "/tmp/zubenchXXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) abort();
   std::string text = "[ODBC Data Sources]\n";
-  for (int i = 0; i < 200; ++i) text += "dsn" + std::to_string(i) + " = test driver\n";
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < kDataSources; ++i) text += "dsn" + std::to_string(i) + " = test driver\n";
+  for (int i = 0; i < kDataSources; ++i) {
     text += "\n[dsn" + std::to_string(i) + "]\n";
     text += "Driver = /opt/driver/lib/libdrv" + std::to_string(i) + ".so\n";
     text += "Description = data source number " + std::to_string(i) + "\n";
@@ -38,72 +47,207 @@ const std::string& iniFile() {
   return path;
 }
 
-// A private profile is opened and released on every call, so each lookup
-// reads the file again; a lookup near the end of the file is the usual case
-// for a data source added last.
-void lookupLast_zu(benchmark::State& state) {
+// A copy of the file for the rewrites, so the lookups keep their file.
+const std::string& rewriteFile() {
+  static const std::string path = [] {
+    std::string copy = iniFile() + ".rw";
+    std::string command = "cp " + iniFile() + " " + copy;
+    if (system(command.c_str()) != 0) abort();
+    return copy;
+  }();
+  return path;
+}
+
+struct Lookup {
+  const char* name;
+  const char* section;
+  const char* key;
+};
+
+const Lookup kLookups[] = {
+    {"first_data_source", "dsn0", "Option7"},
+    {"middle_data_source", "dsn100", "Option7"},
+    {"last_data_source", "dsn199", "Option7"},
+    {"missing_key", "dsn100", "NoSuchKey"},
+};
+
+struct Locale {
+  const char* name;
+  const char* setting;
+};
+
+const Locale kLocales[] = {{"C", "C"}, {"UTF-8", "C.UTF-8"}};
+
+void useLocale(benchmark::State& state, const Locale& locale) {
+  if (setlocale(LC_ALL, locale.setting) == nullptr) state.SkipWithError("locale not available");
+}
+
+// The private profile by path: opened and released on every call.
+void private_zu(benchmark::State& state, Lookup lookup, Locale locale) {
+  useLocale(state, locale);
   char value[256];
   for (auto _ : state) {
-    uint32_t n = zuGetPrivateProfileString("dsn199", "Option7", "", value, sizeof value, iniFile().c_str());
+    uint32_t n = zuGetPrivateProfileString(lookup.section, lookup.key, "", value, sizeof value,
+                                           iniFile().c_str());
     benchmark::DoNotOptimize(n);
   }
 }
 
-void lookupLast_peer(benchmark::State& state) {
+void private_peer(benchmark::State& state, Lookup lookup, Locale locale) {
+  useLocale(state, locale);
   char value[256];
   for (auto _ : state) {
-    int n = SQLGetPrivateProfileString("dsn199", "Option7", "", value, sizeof value, iniFile().c_str());
-    benchmark::DoNotOptimize(n);
-  }
-}
-
-void lookupMissing_zu(benchmark::State& state) {
-  char value[256];
-  for (auto _ : state) {
-    uint32_t n = zuGetPrivateProfileString("nosuch", "Driver", "d", value, sizeof value, iniFile().c_str());
-    benchmark::DoNotOptimize(n);
-  }
-}
-
-void lookupMissing_peer(benchmark::State& state) {
-  char value[256];
-  for (auto _ : state) {
-    int n = SQLGetPrivateProfileString("nosuch", "Driver", "d", value, sizeof value, iniFile().c_str());
+    int n = SQLGetPrivateProfileString(lookup.section, lookup.key, "", value, sizeof value,
+                                       iniFile().c_str());
     benchmark::DoNotOptimize(n);
   }
 }
 
 // The data-source file as the launcher reads it: through ODBCINI, with the
-// cache kept open between lookups.
-void dataSource_zu(benchmark::State& state) {
+// shared cache kept between lookups.
+void dataSource_zu(benchmark::State& state, Lookup lookup, Locale locale) {
+  useLocale(state, locale);
   setenv("ODBCINI", iniFile().c_str(), 1);
   char value[256];
   for (auto _ : state) {
-    zuGetProfileString("dsn150", "Driver", "", value, sizeof value, ".odbc.ini");
+    zuGetProfileString(lookup.section, lookup.key, "", value, sizeof value, ".odbc.ini");
     benchmark::DoNotOptimize(value[0]);
   }
 }
 
-void dataSource_peer(benchmark::State& state) {
+void dataSource_peer(benchmark::State& state, Lookup lookup, Locale locale) {
+  useLocale(state, locale);
   setenv("ODBCINI", iniFile().c_str(), 1);
   char value[256];
   for (auto _ : state) {
-    int n = SQLGetPrivateProfileString("dsn150", "Driver", "", value, sizeof value, "odbc.ini");
+    int n = SQLGetPrivateProfileString(lookup.section, lookup.key, "", value, sizeof value,
+                                       "odbc.ini");
     benchmark::DoNotOptimize(n);
+  }
+}
+
+// One changed value of the middle data source per iteration.
+void rewrite_zu(benchmark::State& state) {
+  setlocale(LC_ALL, "C");
+  ZuIniFileCache* cache = zuPrivateProfileInit(rewriteFile().c_str());
+  if (cache == nullptr) {
+    state.SkipWithError("cannot open the file");
+    return;
+  }
+  uint64_t round = 0;
+  for (auto _ : state) {
+    std::string value = "value" + std::to_string(++round);
+    if (zuWritePrivateProfileString("dsn100", "Option3", value.c_str(), cache) != 1) {
+      state.SkipWithError("rewrite failed");
+      break;
+    }
+  }
+  zuPrivateProfileTerm(cache);
+}
+
+void rewrite_peer(benchmark::State& state) {
+  setlocale(LC_ALL, "C");
+  uint64_t round = 0;
+  for (auto _ : state) {
+    std::string value = "value" + std::to_string(++round);
+    if (!SQLWritePrivateProfileString("dsn100", "Option3", value.c_str(), rewriteFile().c_str())) {
+      state.SkipWithError("rewrite failed");
+      break;
+    }
+  }
+}
+
+void registerAll() {
+  for (const Locale& locale : kLocales) {
+    for (const Lookup& lookup : kLookups) {
+      std::string suffix = std::string(lookup.name) + "/" + locale.name;
+      benchmark::RegisterBenchmark(("private_profile/" + suffix + "/zu").c_str(), private_zu, lookup,
+                                   locale);
+      benchmark::RegisterBenchmark(("private_profile/" + suffix + "/peer").c_str(), private_peer,
+                                   lookup, locale);
+      benchmark::RegisterBenchmark(("data_source_file/" + suffix + "/zu").c_str(), dataSource_zu,
+                                   lookup, locale);
+      benchmark::RegisterBenchmark(("data_source_file/" + suffix + "/peer").c_str(),
+                                   dataSource_peer, lookup, locale);
+    }
+  }
+  benchmark::RegisterBenchmark("rewrite_one_value/zu", rewrite_zu)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("rewrite_one_value/peer", rewrite_peer)->Unit(benchmark::kMicrosecond);
+}
+
+// How long after another process changes the file each side first answers
+// with the new value, polling every 10 ms for up to 60 seconds.
+double secondsUntilSeen(const std::function<std::string()>& read, const std::string& path) {
+  read();  // both sides have the file loaded now
+  pid_t writer = fork();
+  if (writer < 0) abort();
+  if (writer == 0) {
+    std::string text = "[probe]\nkey=changed\n";
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) _exit(1);
+    fputs(text.c_str(), file);
+    fclose(file);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(writer, &status, 0);
+  auto start = std::chrono::steady_clock::now();
+  while (read() != "changed") {
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (waited > 60) return -1;
+    usleep(10000);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void reportVisibility() {
+  for (const char* side : {"zu", "peer"}) {
+    std::string path = iniFile() + ".probe";
+    FILE* file = fopen(path.c_str(), "w");
+    if (file == nullptr) abort();
+    fputs("[probe]\nkey=original\n", file);
+    fclose(file);
+    bool zu = std::string(side) == "zu";
+    auto read = [&]() -> std::string {
+      char value[64];
+      if (zu) {
+        zuGetPrivateProfileString("probe", "key", "", value, sizeof value, path.c_str());
+      } else {
+        SQLGetPrivateProfileString("probe", "key", "", value, sizeof value, path.c_str());
+      }
+      return value;
+    };
+    double seconds = secondsUntilSeen(read, path);
+    if (seconds < 0) {
+      printf("%-4s did not see a change by another process within 60 s\n", side);
+    } else {
+      printf("%-4s saw a change by another process after %.2f s\n", side, seconds);
+    }
+    unlink(path.c_str());
   }
 }
 
 }  // namespace
 
-BENCHMARK(dataSource_zu)->Name("data_source_driver_entry/zu");
-BENCHMARK(dataSource_peer)->Name("data_source_driver_entry/peer");
-BENCHMARK(lookupLast_zu)->Name("private_profile_last_entry/zu");
-BENCHMARK(lookupLast_peer)->Name("private_profile_last_entry/peer");
-BENCHMARK(lookupMissing_zu)->Name("private_profile_missing_section/zu");
-BENCHMARK(lookupMissing_peer)->Name("private_profile_missing_section/peer");
-
+// "--visibility" also measures how soon each side sees a file changed by
+// another process (the peer may take many seconds).
 int main(int argc, char** argv) {
+  bool visibility = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--visibility") {
+      visibility = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  iniFile();
+  rewriteFile();
+  registerAll();
   int rc = runBenchmarksWithRatios(argc, argv);
+  if (visibility) reportVisibility();
   unlink(iniFile().c_str());
+  unlink(rewriteFile().c_str());
   return rc;
 }

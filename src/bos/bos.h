@@ -96,4 +96,102 @@ uint32_t bosGetThreadID();
 void bosMapError(int systemError, const char* name);
 void bosMapError(int systemError, const char16_t* name);
 
+// UTF-16 forms take names as ISO-8859-1 (at most 1,023 units) and return 1
+// when a name cannot be converted.
+int bosfattr(const char16_t* name);
+int bosexist(const char16_t* name);
+int bosFileDateSize(const char16_t* name, uint32_t* time, uint32_t* size);
+// 0 also when the name does not exist; else error 1502 (name), 1.
+int bosFileDelete(const char* name);
+int bosFileDelete(const char16_t* name);
+// Sets the size of an open file (truncating or extending); 1 on failure,
+// nothing recorded.
+int bosFileSize(int descriptor, int64_t size);
+// The full size of a named file; 1 on failure, nothing recorded.
+int bosFileSize(const char16_t* name, int64_t* size);
+// origin: 0 start, 1 current, 2 end. The new position, or -1.
+int64_t bosFileSeek(int descriptor, int64_t offset, uint16_t origin);
+int bosFileTruncate(int descriptor, uint32_t length);
+int bosFileTruncate(const char* name, uint32_t length);
+int bosFileTruncate(const char16_t* name, uint32_t length);
+// One write at offset (-1: the current position); a short write records
+// 30041 with 616, a write of nothing 1506.
+int bosFileWrite(int descriptor, int64_t offset, const void* data, uint32_t count);
+// convert 0: count bytes of data unchanged; otherwise the terminated text as
+// UTF-8 (count bounds the text's units).
+int bosFileWrite(int descriptor, int64_t offset, const char16_t* data, uint32_t count,
+                 int convert);
+// Links newName to oldName's file, then removes oldName: newName must not
+// exist and both must be on one file system.
+int bosrname(const char* oldName, const char* newName);
+int bosrname(const char16_t* oldName, const char16_t* newName);
+// Exclusive byte-range lock without waiting (length 0: to the end of the
+// file and beyond), counted per thread in a process-wide table so that two
+// threads of the process cannot hold overlapping ranges either.
+int bosRegionLock(int descriptor, uint16_t unlock, int64_t start, uint32_t length);
+
+// ---- enumerations: *cursor is null before the first call and null again
+// when the listing has ended (its state is freed then) ----
+// REQUIRES: name holds 1,024 bytes; on the first call it holds the pattern.
+int bosFindFiles(void** cursor, char* name);
+// Subdirectories of the working directory. REQUIRES: name holds 1,024 bytes.
+int bosGetDirectoryNames(void** cursor, char* name);
+// Mount points. REQUIRES: name holds 1,024 bytes.
+int bosGetFileSystems(void** cursor, char* name);
+
+// One logical line of text from *position (quotes may hold line feeds).
+// *length: bytes kept, -1 at the end of the text, -2 when the line did not
+// fit (cut to maximum, position unchanged). REQUIRES: line holds maximum + 1.
+void bosgetbl(const char* text, uint16_t* position, char* line, uint16_t maximum,
+              int16_t* length);
+
+// ---- working directory, host, user, process ----
+int bosstcwd(const char* directory, int ignored = 0);
+int bosstcwd(const char16_t* directory, int ignored = 0);
+// REQUIRES: buffer holds length + 1 bytes (units).
+int bosGetMachineName(char* buffer, uint32_t length);
+int bosGetMachineName(char16_t* buffer, uint32_t length);
+int bosGetFullMachineName(char* buffer, uint32_t length);
+int bosGetFullMachineName(char16_t* buffer, uint32_t length);
+int bosGetHostUser(char* buffer, uint32_t length);
+int bosGetHostUser(char16_t* buffer, uint32_t length);
+// The process's command name as the process-status command reports it;
+// returns that command's exit status, 0 when it cannot be started.
+int bosGetCommand(void* ignored, char* buffer, uint32_t size);
+int32_t bosGetLogicalProcessorCount();
+
+// ---- date, sleeping, threads ----
+// The local date and time in seven 16-bit fields.
+struct os_time {
+  uint16_t day;       // 1 to 31
+  uint16_t month;     // 1 to 12
+  uint16_t year;      // four digits
+  uint16_t hour;
+  uint16_t minute;
+  uint16_t second;
+  uint16_t millisec;
+};
+void bosdate(os_time* now);
+void bossleep(uint16_t milliseconds);
+
+typedef void* (*UtlThreadStart)(void* argument);
+uint32_t UtlThreadGetId();
+// The system call's result (0 success); *id receives the new thread.
+int UtlThreadCreate(UtlThreadStart start, void* argument, uint64_t* id);
+[[noreturn]] void UtlThreadExit(void* result);
+// 0 for code 0; otherwise error 2810 (HY000) with the reason, 1.
+int UtlThreadCreateFail(int code);
+int bosCreateThread(void* start, void* argument, void* stack, uint32_t stackSize,
+                    uint32_t priority, void* id);  // not supported: 1
+void bosYieldThread();
+void boscreth();
+void winCenterBox(void* window);
+void BosLibMain();
+int bosabort();
+
+// Case change of the first length bytes in place, stopping at a NUL, by the
+// C library's classification.
+void UpperText(char* buffer, uint32_t length);
+void LowerText(char* buffer, uint32_t length);
+
 #endif

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "bos/bos.h"
+#include "bos/catalog.h"
+#include "bos/catalog_format.h"
 #include "core/error.h"
 #include "core/error_numbers.h"
 #include "core/zu_types.h"
@@ -30,6 +32,20 @@ constexpr Mapping kMappings[] = {
     {ENOSPC, ZU_ERR_NO_SPACE, true},       {EROFS, ZU_ERR_READ_ONLY_FS, true},
     {EDEADLK, ZU_ERR_DEADLOCK, true},      {ENOLCK, ZU_ERR_NO_LOCKS, false},
 };
+
+// The system's text and the name through the catalog's format 30050.
+// Without a catalog text (the lookup gives the number) the library's own
+// format stands in, so the system's text is never lost.
+void appendedText(char* out, const char* systemText, const char* name) {
+  char format[kAppendedArea];
+  LoadString(BZUHINST, ZU_MSG_SYSTEM_ERROR_FORMAT, format, sizeof format);
+  char number[8];
+  snprintf(number, sizeof number, "%u", unsigned{ZU_MSG_SYSTEM_ERROR_FORMAT});
+  static const char kOwnFormat[] = "%s: %s";
+  if (strcmp(format, number) == 0) memcpy(format, kOwnFormat, sizeof kOwnFormat);
+  const char* args[] = {systemText, name};
+  zuFillCatalogFormat(out, kAppendedArea, format, args, 2);
+}
 
 }  // namespace
 
@@ -55,7 +71,7 @@ void bosMapError(int systemError, const char* name) {
     return;
   }
   char appended[kAppendedArea];
-  snprintf(appended, sizeof appended, "%s: %s", text, name);
+  appendedText(appended, text, name);
   ZuErrorKeeper::appendTextToLastError(appended);
 }
 

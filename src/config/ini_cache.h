@@ -34,6 +34,10 @@ class ZuIniFileCache : public ZuObject {
                                const char16_t* defaultValue, char16_t* result, uint32_t size);
   uint32_t bosGetProfileSection(const char* section, char* result, uint32_t size);
   uint32_t bosGetProfileInt(const char* section, const char* entry, uint32_t defaultValue);
+  // Sets (value given), deletes (value null) an entry, or deletes the whole
+  // section (entry null), then reloads. 1 when the file was rewritten, 0
+  // when it was left as it was. Takes lock itself.
+  int bosPutProfileString(const char* section, const char* entry, const char* value);
   void Close();
   void incrementUseCount();
   int decrementUseCount();  // returns the new count

@@ -8,12 +8,14 @@
 
 namespace {
 
-bool containsNoCase(const char* text, const char* word) {
+bool containsNoCase(const char* text, size_t length, const char* word) {
   size_t wordLength = std::strlen(word);
-  for (const char* p = text; *p != '\0'; ++p) {
+  if (length < wordLength) return false;
+  for (size_t at = 0; at + wordLength <= length; ++at) {
     size_t i = 0;
-    while (i < wordLength && p[i] != '\0' &&
-           std::toupper(static_cast<unsigned char>(p[i])) == static_cast<unsigned char>(word[i])) {
+    while (i < wordLength &&
+           std::toupper(static_cast<unsigned char>(text[at + i])) ==
+               static_cast<unsigned char>(word[i])) {
       ++i;
     }
     if (i == wordLength) return true;
@@ -25,7 +27,11 @@ bool containsNoCase(const char* text, const char* word) {
 
 bool zuIniIsSecretKey(const char* key) {
   if (key == nullptr) return false;
-  return containsNoCase(key, "PWD") || containsNoCase(key, "PASSWORD");
+  return zuIniIsSecretKey(key, std::strlen(key));
+}
+
+bool zuIniIsSecretKey(const char* key, size_t length) {
+  return containsNoCase(key, length, "PWD") || containsNoCase(key, length, "PASSWORD");
 }
 
 const char* zuIniShown(const char* key, const char* text) {

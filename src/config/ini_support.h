@@ -3,6 +3,7 @@
 #ifndef ZU_CONFIG_INI_SUPPORT_H
 #define ZU_CONFIG_INI_SUPPORT_H
 
+#include <cstddef>
 #include <cstdint>
 
 class ZuError;
@@ -10,6 +11,7 @@ class ZuErrorList;
 
 // True when key names a secret ("PWD" or "PASSWORD" in any case).
 bool zuIniIsSecretKey(const char* key);
+bool zuIniIsSecretKey(const char* key, size_t length);
 // text, or "****" when key names a secret, for diagnostic lines.
 const char* zuIniShown(const char* key, const char* text);
 

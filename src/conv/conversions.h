@@ -1,11 +1,17 @@
-// Conversions between ISO-8859-1, UTF-8 and UTF-16 text, and between
-// numbers and text.
+// Result codes of the conversion routines, ICU statuses as codes and as
+// recorded errors, and whole-string helpers between ISO-8859-1, UTF-8 and
+// UTF-16. The UTF and number routines are declared beside it.
 #ifndef ZU_CONV_CONVERSIONS_H
 #define ZU_CONV_CONVERSIONS_H
 
 #include <cstdint>
 
+#include "conv/number_text.h"
+#include "conv/utf_conversions.h"
+#include "core/error_numbers.h"
 #include "core/zu_types.h"
+
+class ZuError;
 
 // Result of the conversion routines.
 enum ZuConvertReturn : int32_t {
@@ -18,15 +24,6 @@ enum ZuConvertReturn : int32_t {
   ZU_CONVERT_NO_DATA_FILE = 6,  // the converter's data cannot be read
 };
 
-// Errors and warnings recorded for ICU statuses.
-enum ZuConvertErrorNumber : uint16_t {
-  ZU_WARN_CONVERT_TRUNCATED = 2735,    // output cut (state 01004)
-  ZU_WARN_CONVERT_SUBSTITUTED = 2736,  // character substituted (state 01000)
-  ZU_ERR_CONVERT_FAILED = 2737,        // any other conversion failure
-  ZU_ERR_CONVERT_BAD_TABLE = 2738,     // invalid converter table
-  ZU_ERR_CONVERT_NO_DATA = 2739,       // converter data file not accessible
-};
-
 // ISO-8859-1 through ICU. Results: units or bytes produced, -1 on failure
 // (the ICU error is recorded). Output is always terminated within size.
 // At most 1,023 units of source are converted.
@@ -36,25 +33,24 @@ int32_t zuGetUTF16StrFromANSIStr(const char* source, char16_t* out, int32_t size
 // leaves room for the NUL; the result is then the bytes kept.
 int32_t zuGetUTF8StrFromUTF16Str(const char16_t* source, char* out, int32_t size = 1024);
 
-// UTF-8 to UTF-16 (length -1 or -3: NUL-terminated). *outLength receives
-// the units written. Result is a ZuConvertReturn code (0 complete, 1 cut,
-// 4 bad argument or other failure). A cut never leaves half a surrogate
-// pair; the output is terminated when there is room. With swap the units
-// are written byte-swapped.
-int32_t vqUTF8ToUTF16(char16_t* out, int32_t size, const char* in, int32_t length,
-                      int32_t* outLength, int swap);
-
-// Text to unsigned 32-bit number: 0 success, 1 with error 2701 (too large)
-// or 2702 (not a number) recorded. White space and "+" signs may lead,
-// white space may trail; an empty or blank text is 0.
-int convert(const char* text, uint32_t* value);
-int convert(const char* text, uint32_t length, uint32_t* value);
-
-// ICU status to a ZuConvertReturn code (records nothing).
+// ICU status to a ZuConvertReturn code (records nothing). ICU's
+// informational (negative) statuses are success, except the not-terminated
+// warning, which means the output was cut.
 int32_t mapICUreturn(int32_t status);
 // ICU status to the library's recorded errors; 1 for an error, else 0.
-// ICU's informational (negative) statuses are success, except the
-// not-terminated warning, which is recorded as the output-cut warning.
 int checkICUreturn(int32_t status);
+// A ZuConvertReturn code to the same recorded errors; 1 for an error.
+int checkVQreturn(int32_t code);
+// The length when code is 0 to 3, else 0.
+int32_t setConversionReturnLength(int32_t code, int32_t length);
+
+// Error 2739 (converter data not accessible) with " <what>" appended to
+// its text, state HY000: for a character-set number or a converter name.
+ZuError& zuAddConverterDataError(int32_t characterSet);
+ZuError& zuAddConverterDataError(const char* converterName);
+// Records a failed ucnv_open: 2739 with the set or name appended for
+// missing data, otherwise through checkICUreturn.
+void zuRecordOpenFailure(int32_t status, int32_t characterSet);
+void zuRecordOpenFailure(int32_t status, const char* converterName);
 
 #endif

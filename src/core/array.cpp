@@ -38,14 +38,25 @@ int ZuArray::setInitialSize(uint32_t n) {
   return 0;
 }
 
-// Moves the slots into a new block of `grown` slots (grown >= capacity),
-// zeroing the new ones; the array owns the block afterwards.
+// Gives the array `grown` slots (grown >= capacity), keeping the old ones
+// and zeroing the new; the array owns the block afterwards.
 static int growKeeping(ZuArray& array, uint64_t grown) {
-  ZuObject** fresh = allocSlots(grown);
+  ZuObject** fresh = nullptr;
+  bool fits = grown <= UINT32_MAX && grown <= SIZE_MAX / sizeof(ZuObject*);
+  if ((array.flags & ZuArray::OWNS_STORAGE) && array.items != nullptr && fits) {
+    // The array's own block may grow where it stands; a failure leaves it
+    // as it was.
+    fresh = static_cast<ZuObject**>(std::realloc(array.items, static_cast<size_t>(grown) * sizeof(ZuObject*)));
+    if (fresh == nullptr) ramAddMemoryError();
+  } else {
+    fresh = allocSlots(grown);
+    if (fresh != nullptr && array.capacity != 0) {
+      std::memcpy(fresh, array.items, array.capacity * sizeof(ZuObject*));
+    }
+    if (fresh != nullptr && (array.flags & ZuArray::OWNS_STORAGE)) ramFreeC(array.items);
+  }
   if (fresh == nullptr) return 1;
-  if (array.capacity != 0) std::memcpy(fresh, array.items, array.capacity * sizeof(ZuObject*));
   std::memset(fresh + array.capacity, 0, (grown - array.capacity) * sizeof(ZuObject*));
-  if (array.flags & ZuArray::OWNS_STORAGE) ramFreeC(array.items);
   array.items = fresh;
   array.capacity = static_cast<uint32_t>(grown);
   array.flags |= ZuArray::OWNS_STORAGE;
@@ -94,7 +105,7 @@ void ZuArray::removeAtIndex(uint32_t index) {
 
 void ZuArray::deleteAtIndex(uint32_t index) {
   if (index >= count) return;
-  delete items[index];
+  if (items[index] != nullptr) releaseElement(items[index]);
   items[index] = nullptr;
   removeAtIndex(index);
 }
@@ -103,7 +114,7 @@ ZuArray* ZuArray::deleteContents() {
   uint32_t end = (flags & DELETE_OVER_CAPACITY) ? capacity : count;
   for (uint32_t i = 0; i < end; ++i) {
     if (items[i] == nullptr) continue;
-    delete items[i];
+    releaseElement(items[i]);
     items[i] = nullptr;
   }
   count = 0;
@@ -111,6 +122,13 @@ ZuArray* ZuArray::deleteContents() {
 }
 
 int ZuArray::shrink(uint32_t n) {
+  // Slots between the count and n join the live ones: unless the owner
+  // fills slots by index (and owns every slot up to the capacity), whatever
+  // they hold is no element of the array and must not become one.
+  if (n > count && !(flags & DELETE_OVER_CAPACITY)) {
+    uint32_t end = n < capacity ? n : capacity;
+    if (end > count) std::memset(items + count, 0, (end - count) * sizeof(ZuObject*));
+  }
   if (n > capacity) {
     // Asked to grow: the new slots start null, like any growth.
     if (growKeeping(*this, n) != 0) return 1;

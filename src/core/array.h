@@ -24,7 +24,13 @@ class ZuArray : public ZuObject {
   int setInitialSize(uint32_t n);                             // 0/1
   int increaseSize(int32_t increment, int keepContents, int ignored = 0);
   int addAtIndex(ZuObject* object, uint32_t index);           // 0/1
-  int add(ZuObject* object) { return addAtIndex(object, count); }
+  int add(ZuObject* object) {
+    if (count < capacity) {  // the common case, without a call
+      items[count++] = object;
+      return 0;
+    }
+    return addAtIndex(object, count);
+  }
   void removeAtIndex(uint32_t index);
   void deleteAtIndex(uint32_t index);
   ZuArray* deleteContents();
@@ -33,6 +39,15 @@ class ZuArray : public ZuObject {
 
   uint32_t getCount() const { return count; }
   ZuObject* at(uint32_t index) const { return index < count ? items[index] : nullptr; }
+
+ protected:
+  // Gives up one non-null element on deletion: objects are destroyed; the
+  // typed arrays free blocks or, holding plain values, release nothing.
+  // Arrays whose elements are not objects must empty themselves in their
+  // own destructor, since this hook is no longer theirs once ~ZuArray runs.
+  virtual void releaseElement(ZuObject* element) { delete element; }
+
+ public:
 
   ZuObject** items = nullptr;
   uint32_t capacity = 0;
@@ -52,6 +67,14 @@ class ZuSortedArray : public ZuArray {
   int findIndexOf(const ZuObject* object, uint32_t* index) const;
   int seqFindIndexOf(const ZuObject* object, uint32_t* index) const;
   uint32_t findIndexOfLastKey(const ZuObject* object, uint32_t index) const;
+  // Keep the first of each run of equal neighbours (the earlier element's
+  // compare decides); deleteDuplicates destroys the others, removeDuplicates
+  // only takes them out.
+  void deleteDuplicates();
+  void removeDuplicates();
+
+ private:
+  void dropDuplicates(bool destroy);
 };
 
 #endif

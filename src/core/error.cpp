@@ -1,8 +1,10 @@
 #include "core/error.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
-#include "core/error_text.h"
+#include "bos/catalog.h"
+#include "core/unit_conversion.h"
 
 constinit ZuError MemoryError{ZU_MEMORY_ERROR};
 constinit ZuError DummyError{ZU_DUMMY_ERROR};
@@ -10,10 +12,16 @@ constinit ZuError DummyError{ZU_DUMMY_ERROR};
 namespace {
 
 const char16_t kOutOfMemoryW[] = u"Out Of Memory";
+const char kOutOfMemory[] = "Out Of Memory";
 
-// The catalog text of a state id. No catalog is open in this library yet,
-// and a closed catalog yields the number in decimal.
-void stateTextW(uint16_t id, char16_t out[6]) { zuDecimalW(out, id); }
+// Five units of state and a terminator.
+void copyState(char16_t out[6], const char16_t* from) {
+  uint32_t n = 0;
+  if (from != nullptr) {
+    for (; n < 5 && from[n] != 0; ++n) out[n] = from[n];
+  }
+  for (; n < 6; ++n) out[n] = 0;
+}
 
 }  // namespace
 
@@ -57,6 +65,13 @@ const char16_t* ZuError::getErrorTextW() const {
   return text.getData();
 }
 
+const char* ZuError::getErrorText() {
+  if (flags & OUT_OF_MEMORY) return kOutOfMemory;
+  if (flags & STATIC) return "";  // shared by every thread: nothing is made
+  if (codePage == ZU_CP_UCS2) return reinterpret_cast<const char*>(text.getData());
+  return text.asCStr(codePage);
+}
+
 int ZuError::getErrorText(char* out, uint32_t size) const {
   if (out == nullptr || size == 0) return 0;
   return static_cast<int>(zuUnitsToText(getErrorTextW(), codePage, out, size));
@@ -64,54 +79,119 @@ int ZuError::getErrorText(char* out, uint32_t size) const {
 
 int ZuError::appendText(const char16_t* more) {
   if (flags & STATIC) return 1;
-  return text.append(more);
+  if (text.concat(more) != 0) return 1;
+  text.restartParameters();
+  return 0;
 }
 
 int ZuError::appendText(const char* more) {
   if (flags & STATIC) return 1;
   char16_t* units = nullptr;
   uint32_t count = 0;
-  if (zuTextToUnits(more, codePage, &units, &count) != ZU_TEXT_OK) return 1;
-  int result = text.append(units, count);
+  if (zuTextToUnitsLenient(more, codePage, &units, &count) != ZU_TEXT_OK) return 1;
+  int result = appendText(units);
   std::free(units);
   return result;
 }
 
+// The static errors are shared by every thread: neither takes a state (the
+// memory error's is always HY001).
 void ZuError::setState(const char16_t* newState) {
-  if (flags & DUMMY) return;
-  uint32_t n = 0;
-  if (newState != nullptr) {
-    for (; n < 5 && newState[n] != 0; ++n) state[n] = newState[n];
-  }
-  for (; n < 6; ++n) state[n] = 0;
+  if (flags & STATIC) return;
+  copyState(state, newState);
 }
 
 void ZuError::setStateId(uint16_t id) {
-  if (flags & DUMMY) return;
+  if (flags & STATIC) return;
   stateId = id;
 }
 
 void ZuError::getEffectiveState(char16_t out[6]) const {
-  const char16_t* chosen;
-  char16_t catalog[6];
   if (state[0] != 0) {
-    chosen = state;
+    copyState(out, state);
   } else if (stateId != 0) {
-    stateTextW(stateId, catalog);
-    chosen = catalog;
+    char16_t catalog[1024];
+    winGetString(catalog, stateId);
+    copyState(out, catalog);
   } else {
-    chosen = (flags & OUT_OF_MEMORY) ? u"HY001" : u"HY000";
+    copyState(out, (flags & OUT_OF_MEMORY) ? u"HY001" : u"HY000");
   }
-  uint32_t n = 0;
-  for (; n < 5 && chosen[n] != 0; ++n) out[n] = chosen[n];
-  for (; n < 6; ++n) out[n] = 0;
 }
+
+const char* ZuError::getInterfaceCode() {
+  if (flags & STATIC) return interfaceCode;  // their state is always empty
+  for (int i = 0; i < 6; ++i) interfaceCode[i] = static_cast<char>(state[i] & 0xFF);
+  return interfaceCode;
+}
+
+// ---- diagnostic ranking ----
+
+namespace {
+
+int byRow(int32_t a, int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+bool sameState(const char16_t* a, const char16_t* b) {
+  for (int i = 0; i < 6; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
+// Two units compared as a class, character by character.
+int compareClass(const char16_t* a, const char16_t* b) {
+  for (int i = 0; i < 2; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+bool isStandardClass(const char16_t* s) {
+  return compareClass(s, u"03") >= 0 && compareClass(s, u"HZ") <= 0;
+}
+
+}  // namespace
+
+// Communication-link failures first, then row errors (01S01), then the
+// standard classes 03 to HZ, then IM, then the rest (warnings among them);
+// records of one rank keep row order.
+int ZuError::compare(const ZuObject* otherObject) const {
+  const auto* other = static_cast<const ZuError*>(otherObject);
+  char16_t a[6];
+  char16_t b[6];
+  getEffectiveState(a);
+  other->getEffectiveState(b);
+  int rows = byRow(rowNumber, other->rowNumber);
+  if (sameState(a, b)) return rows;
+  for (const char16_t* first : {u"08S01", u"01S01"}) {
+    if (sameState(a, first)) return -1;
+    if (sameState(b, first)) return 1;
+  }
+  if (compareClass(a, b) == 0) return rows;
+  bool standardA = isStandardClass(a);
+  bool standardB = isStandardClass(b);
+  if (standardA != standardB) return standardA ? -1 : 1;
+  bool imA = compareClass(a, u"IM") == 0;
+  bool imB = compareClass(b, u"IM") == 0;
+  if (imA != imB) return imA ? -1 : 1;
+  return rows;
+}
+
+// ---- parameters ----
 
 // A failed fill hands back the list's dummy error, so the rest of a chained
 // expression is ignored.
 static ZuError& afterFill(ZuError& error, int failed) {
   if (!failed) return error;
   return error.owner != nullptr ? error.owner->getDummyError() : DummyError;
+}
+
+// Fills the next placeholder with converted text and frees it.
+ZuError& ZuError::fillConverted(int result, char16_t* units, uint32_t count) {
+  if (result != ZU_TEXT_OK) return afterFill(*this, 1);
+  int failed = text.setParam(ZuSubStringW(units, count));
+  std::free(units);
+  return afterFill(*this, failed);
 }
 
 ZuError& ZuError::operator<<(const char16_t* value) {
@@ -124,10 +204,21 @@ ZuError& ZuError::operator<<(const char* value) {
   if (value == nullptr) return afterFill(*this, text.setParam(static_cast<const char16_t*>(nullptr)));
   char16_t* units = nullptr;
   uint32_t count = 0;
-  if (zuTextToUnitsLenient(value, codePage, &units, &count) != ZU_TEXT_OK) return afterFill(*this, 1);
-  int failed = text.setParam(units);
-  std::free(units);
-  return afterFill(*this, failed);
+  int result = zuTextToUnitsLenient(value, codePage, &units, &count);
+  return fillConverted(result, units, count);
+}
+
+ZuError& ZuError::operator<<(const ZuSubString& view) {
+  if (flags & (DUMMY | STATIC)) return *this;
+  char16_t* units = nullptr;
+  uint32_t count = 0;
+  int result = zuBytesToUnitsLenient(view.data, view.length, view.codePage, &units, &count);
+  return fillConverted(result, units, count);
+}
+
+ZuError& ZuError::operator<<(const ZuSubStringW& view) {
+  if (flags & (DUMMY | STATIC)) return *this;
+  return afterFill(*this, text.setParam(view));
 }
 
 ZuError& ZuError::operator<<(uint32_t value) {

@@ -7,6 +7,8 @@
 
 #include "core/array.h"
 #include "core/param_string.h"
+#include "core/sub_string.h"
+#include "core/zu_string.h"
 #include "core/zu_types.h"
 
 class ZuErrorList;
@@ -16,12 +18,13 @@ enum ErrorType : int32_t { ZU_ERROR = 0, ZU_WARNING = 1 };
 enum ErrSpecialError : int32_t { ZU_MEMORY_ERROR = 1, ZU_DUMMY_ERROR = 2 };
 
 // One diagnostic record. Owned by the list that holds it; the two static
-// errors are never deleted. One thread at a time.
+// errors are never deleted and never change. One thread at a time.
 class ZuError : public ZuNode {
  public:
   enum Flag : uint8_t { WARNING = 0x01, STATIC = 0x02, OUT_OF_MEMORY = 0x04, DUMMY = 0x08 };
 
   ZuError(uint16_t number, const char16_t* text, ErrorType type, uint16_t stateId, int32_t native);
+  // Byte text in cp; parameters given as bytes arrive in cp too.
   ZuError(uint16_t number, const char* text, zuCPType cp, ErrorType type, uint16_t stateId,
           int32_t native);
   // The two static errors; constant-initialised so that code running in
@@ -31,25 +34,44 @@ class ZuError : public ZuNode {
         flags(kind == ZU_MEMORY_ERROR ? STATIC | OUT_OF_MEMORY : STATIC | DUMMY) {}
   ~ZuError() override = default;
 
+  // Deletes an error that is not one of the static ones (null is fine).
+  static void release(ZuError* error) {
+    if (error != nullptr && (error->flags & STATIC) == 0) delete error;
+  }
+
   uint16_t getErrorNumber() const { return number; }
   int32_t getNativeError() const { return nativeError; }
   int isWarning() const { return (flags & WARNING) != 0; }
   void setWarning();
   void resetWarning();
   const char16_t* getErrorTextW() const;
-  // The text in the error's code page, cut on a character boundary to fit
-  // and terminated; returns the bytes written before the terminator.
+  // The text as bytes in the error's code page (type 2: the UTF-16 units),
+  // owned by the error until the next call.
+  const char* getErrorText();
+  // The same into a caller's area, cut on a character boundary to fit and
+  // terminated; returns the bytes written before the terminator.
   // REQUIRES: out holds size bytes.
   int getErrorText(char* out, uint32_t size) const;
+  // Appended text is template text: the next parameter fills its first
+  // placeholder. 0/1.
   int appendText(const char16_t* text);
-  int appendText(const char* text);
+  int appendText(const char* text);  // bytes in the error's code page
   void setState(const char16_t* state);
   void setStateId(uint16_t id);
-  // Effective SQLSTATE (5 units and a terminator) into out.
+  // Effective SQLSTATE (5 units and a terminator) into out: the state when
+  // set, else the catalog text of the state id, else "HY001" for
+  // out-of-memory and "HY000" otherwise.
   void getEffectiveState(char16_t out[6]) const;
+  // The state as bytes (5 and a NUL).
+  const char* getInterfaceCode();
+
+  // The diagnostic ranking: -1 when this record comes before other.
+  int compare(const ZuObject* other) const override;
 
   ZuError& operator<<(const char16_t* text);
   ZuError& operator<<(const char* text);
+  ZuError& operator<<(const ZuSubString& view);
+  ZuError& operator<<(const ZuSubStringW& view);
   ZuError& operator<<(uint32_t value);
   ZuError& operator<<(int32_t value);
 
@@ -64,13 +86,17 @@ class ZuError : public ZuNode {
   int32_t rowNumber = -1;
   int32_t columnNumber = -1;
   uint8_t flags = 0;
+
+ private:
+  ZuError& fillConverted(int result, char16_t* units, uint32_t count);
 };
 
 extern ZuError MemoryError;
 extern ZuError DummyError;
 
 // The errors of one thread, in order of arrival. Keeps only the first error
-// (multiple == 0) or all. One thread at a time: the one it is installed on.
+// (multiple == 0) or all; a pending memory error counts as an error without
+// being an element. One thread at a time: the one it is installed on.
 class ZuErrorList : public ZuSortedArray {
  public:
   ZuErrorList(void* owner, uint8_t multiple);
@@ -79,9 +105,9 @@ class ZuErrorList : public ZuSortedArray {
   virtual ZuError& getMemoryError() { return MemoryError; }
   virtual ZuError& getDummyError() { return DummyError; }
   // A new error, or null after recording out-of-memory.
-  virtual ZuError* allocError(uint16_t number, const char16_t* text, ErrorType type,
-                              uint16_t stateId, int32_t native);
   virtual ZuError* allocError(uint16_t number, const char* text, zuCPType cp, ErrorType type,
+                              uint16_t stateId, int32_t native);
+  virtual ZuError* allocError(uint16_t number, const char16_t* text, ErrorType type,
                               uint16_t stateId, int32_t native);
 
   int add(ZuError* error);  // 0/1; the list owns the error after 0
@@ -93,9 +119,30 @@ class ZuErrorList : public ZuSortedArray {
   ZuError* removeAtIndex(uint32_t index);
   void clearLastError();
   void addMemoryError();
+
   int isExistingError() const { return errorCount > 0; }
+  int isWarningOnly() const { return errorCount == 0 && warningCount > 0; }
+  // 0 nothing, 1 errors and warnings, 2 errors only, 3 warnings only.
+  int getErrorsMix() const;
   int getErrorCount() const { return errorCount; }
   int getWarningCount() const { return warningCount; }
+
+  // Appends each error's byte text to out, separated by separator. 0/1.
+  int concatErrors(ZuString& out, char separator);
+  void setWarningAfterPos(uint32_t position);  // those after it, not at it
+  void changeErrorsToWarnings();
+  void appendTextStartingAtPos(const char16_t* text, uint32_t position);
+  void appendTextStartingAtPos(const char* text, uint32_t position);
+  void moveLastErrorToPos(uint32_t position);
+
+  ZuError* getFirstNode();
+  ZuError* getNextNode();
+  ZuError* getNodeAtPos(uint32_t position);
+
+  // Take over (move) or copy other's errors, after its pending memory
+  // error. 0/1; a failure leaves the errors not yet taken in other.
+  int moveErrorsFromList(ZuErrorList& other);
+  int copyErrorsFromList(const ZuErrorList& other);
 
   int32_t errorCount = 0;
   int32_t warningCount = 0;
@@ -105,6 +152,10 @@ class ZuErrorList : public ZuSortedArray {
   uint32_t cursor = 0;
   uint8_t multiple = 0;
   uint8_t memoryErrorPending = 0;
+
+ private:
+  ZuError* errorAt(uint32_t index) const { return static_cast<ZuError*>(ZuArray::at(index)); }
+  void takeMemoryErrorOf(ZuErrorList& other);
 };
 
 // Static operations on the calling thread's current list (thread slot 0).
@@ -120,7 +171,9 @@ class ZuErrorKeeper {
   static ZuError& appendTextToLastError(const char16_t* text);
   static void clearLastError();
   static void addMemoryError();
-  static int setErrorList(ZuErrorList* list);  // 0/1
+  // Installs list on the calling thread (registering it), or on the thread
+  // of info (already registered). 0/1.
+  static int setErrorList(ZuErrorList* list);
   static int setErrorList(ZuErrorList* list, ZuThreadInfo* info);
   static ZuErrorList* giveUpErrorList();
   static ZuErrorList* giveUpErrorList(ZuThreadInfo* info);
@@ -129,10 +182,13 @@ class ZuErrorKeeper {
 
 // Each returns the error that further parameters go to (DummyError when the
 // thread has no list or the error could not be made).
-ZuError& addError(uint16_t number);
+ZuError& addError(uint16_t number);                        // catalog text
 ZuError& addError(uint16_t number, const char16_t* text);
-ZuError& addError(uint16_t number, const char* text);
+ZuError& addError(uint16_t number, const char* text);      // locale bytes
 ZuError& addWarning(uint16_t number);
-ZuError& appendTextToLastError(uint16_t number);
+ZuError& addDatabaseError(uint16_t number, int32_t native, const char* text, ErrorType type,
+                          zuCPType cp);
+ZuError& appendTextToLastError(uint16_t number);           // catalog text
+ZuError& appendTextToErrorAtPos(uint16_t number, uint32_t position);
 
 #endif

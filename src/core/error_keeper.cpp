@@ -1,27 +1,29 @@
-#include <cstdlib>
-
+#include "bos/catalog.h"
 #include "core/error.h"
-#include "core/error_text.h"
 #include "mds/mds.h"
 
 namespace {
 
-void deleteUnlessStatic(ZuError* error) {
-  if (error != nullptr && (error->flags & ZuError::STATIC) == 0) delete error;
+constexpr int kCatalogArea = 1024;
+
+// The catalog text of a message number as UTF-16 (the number in decimal
+// without a catalog). REQUIRES: out holds kCatalogArea units.
+const char16_t* catalogTextW(uint16_t number, char16_t* out) {
+  winGetString(out, number);
+  return out;
 }
 
-// The catalog text of a message number, as UTF-16. No catalog is open in
-// this library yet, and a closed catalog yields the number in decimal.
-// REQUIRES: out holds 16 units.
-const char16_t* catalogTextW(uint16_t number, char16_t* out) {
-  zuDecimalW(out, number);
-  return out;
+// The last error, to which text may be appended, or null.
+ZuError* appendableLastError(ZuErrorList* list) {
+  ZuError* error = list->getLastError();
+  if (error == nullptr || (error->flags & ZuError::STATIC) != 0) return nullptr;
+  return error;
 }
 
 ZuError& addNumbered(uint16_t number, ErrorType type) {
   ZuErrorList* list = ZuErrorKeeper::getErrorList();
   if (list == nullptr) return DummyError;
-  char16_t text[16];
+  char16_t text[kCatalogArea];
   return ZuErrorKeeper::addError(list->allocError(number, catalogTextW(number, text), type, 0, 0));
 }
 
@@ -61,45 +63,38 @@ void ZuErrorKeeper::setLastErrorType(int32_t type) {
 ZuError& ZuErrorKeeper::addError(ZuError* error) {
   ZuErrorList* list = getErrorList();
   if (list == nullptr) {
-    deleteUnlessStatic(error);
+    ZuError::release(error);
     return DummyError;
   }
   // A single-error list keeps its first error; warnings do not count.
   if (!list->multiple && list->errorCount > 0) {
-    deleteUnlessStatic(error);
+    ZuError::release(error);
     return list->getDummyError();
   }
   if (error == nullptr) return list->getDummyError();
   if (list->add(error) != 0) {
-    deleteUnlessStatic(error);
+    ZuError::release(error);
     return list->getDummyError();
   }
   return *error;
 }
 
+// Appended text is a template of its own: ZuError::appendText makes its
+// placeholders take parameters from the first onward.
 ZuError& ZuErrorKeeper::appendTextToLastError(const char16_t* text) {
   ZuErrorList* list = getErrorList();
   if (list == nullptr) return DummyError;
-  ZuError* error = list->getLastError();
-  if (error == nullptr || (error->flags & ZuError::STATIC) != 0) return list->getDummyError();
-  error->appendText(text);
-  // Appended text is a template of its own: its placeholders are filled
-  // from the first parameter onward.
-  error->text.paramCounter = 0;
+  ZuError* error = appendableLastError(list);
+  if (error == nullptr || error->appendText(text) != 0) return list->getDummyError();
   return *error;
 }
 
 ZuError& ZuErrorKeeper::appendTextToLastError(const char* text) {
   ZuErrorList* list = getErrorList();
   if (list == nullptr) return DummyError;
-  ZuError* error = list->getLastError();
-  if (error == nullptr || (error->flags & ZuError::STATIC) != 0) return list->getDummyError();
-  char16_t* units = nullptr;
-  uint32_t count = 0;
-  if (zuTextToUnits(text, error->codePage, &units, &count) != ZU_TEXT_OK) return list->getDummyError();
-  ZuError& result = appendTextToLastError(units);
-  std::free(units);
-  return result;
+  ZuError* error = appendableLastError(list);
+  if (error == nullptr || error->appendText(text) != 0) return list->getDummyError();
+  return *error;
 }
 
 void ZuErrorKeeper::clearLastError() {
@@ -174,7 +169,25 @@ ZuError& addError(uint16_t number, const char* text) {
   return ZuErrorKeeper::addError(list->allocError(number, text, ZU_CP_ANSI, ZU_ERROR, 0, 0));
 }
 
+ZuError& addDatabaseError(uint16_t number, int32_t native, const char* text, ErrorType type,
+                          zuCPType cp) {
+  ZuErrorList* list = ZuErrorKeeper::getErrorList();
+  if (list == nullptr) return DummyError;
+  return ZuErrorKeeper::addError(list->allocError(number, text, cp, type, 0, native));
+}
+
 ZuError& appendTextToLastError(uint16_t number) {
-  char16_t text[16];
+  if (ZuErrorKeeper::getErrorList() == nullptr) return DummyError;
+  char16_t text[kCatalogArea];
   return ZuErrorKeeper::appendTextToLastError(catalogTextW(number, text));
+}
+
+ZuError& appendTextToErrorAtPos(uint16_t number, uint32_t position) {
+  ZuErrorList* list = ZuErrorKeeper::getErrorList();
+  if (list == nullptr) return DummyError;
+  ZuError* error = position < list->getCount() ? static_cast<ZuError*>(list->at(position)) : nullptr;
+  if (error == nullptr) return DummyError;
+  char16_t text[kCatalogArea];
+  if (error->appendText(catalogTextW(number, text)) != 0) return list->getDummyError();
+  return *error;
 }

@@ -1,10 +1,12 @@
+#include <cstring>
+
 #include "core/error.h"
+#include "mds/ram.h"
 
 namespace {
 
-void deleteUnlessStatic(ZuError* error) {
-  if (error != nullptr && (error->flags & ZuError::STATIC) == 0) delete error;
-}
+const char16_t kOutOfMemoryW[] = u"Out Of Memory";
+constexpr uint16_t kMemoryWarningNumber = 2;
 
 }  // namespace
 
@@ -20,7 +22,7 @@ ZuErrorList::~ZuErrorList() {
   for (uint32_t i = 0; i < count; ++i) {
     auto* error = static_cast<ZuError*>(items[i]);
     items[i] = nullptr;
-    deleteUnlessStatic(error);
+    ZuError::release(error);
   }
   count = 0;
   errorCount = 0;
@@ -53,7 +55,7 @@ int ZuErrorList::add(ZuError* error) {
 ZuError* ZuErrorList::getLastError() {
   if (memoryErrorPending) return &getMemoryError();
   if (count == 0) return nullptr;
-  return static_cast<ZuError*>(items[count - 1]);
+  return errorAt(count - 1);
 }
 
 ZuError* ZuErrorList::removeAtIndex(uint32_t index) {
@@ -63,7 +65,7 @@ ZuError* ZuErrorList::removeAtIndex(uint32_t index) {
     return &getMemoryError();
   }
   if (index >= count) return nullptr;
-  auto* error = static_cast<ZuError*>(items[index]);
+  ZuError* error = errorAt(index);
   ZuArray::removeAtIndex(index);
   cursor = 0;
   if (error->isWarning()) {
@@ -83,7 +85,7 @@ ZuError* ZuErrorList::removeLastError() {
   return removeAtIndex(count == 0 ? 0 : count - 1);
 }
 
-void ZuErrorList::clearLastError() { deleteUnlessStatic(removeLastError()); }
+void ZuErrorList::clearLastError() { ZuError::release(removeLastError()); }
 
 void ZuErrorList::addMemoryError() {
   // In a single-error list the memory error takes the place of the one kept.
@@ -91,4 +93,125 @@ void ZuErrorList::addMemoryError() {
   if (memoryErrorPending) return;
   ++errorCount;
   memoryErrorPending = 1;
+}
+
+// Read from the counts, so a pending memory error counts as an error even
+// though it is no element.
+int ZuErrorList::getErrorsMix() const {
+  if (errorCount > 0) return warningCount > 0 ? 1 : 2;
+  return warningCount > 0 ? 3 : 0;
+}
+
+int ZuErrorList::concatErrors(ZuString& out, char separator) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* text = errorAt(i)->getErrorText();
+    size_t length = std::strlen(text);
+    if (out.length + uint64_t{length} + 2 > UINT32_MAX) {
+      ramAddMemoryError();
+      return 1;
+    }
+    if (out.ensureCapacity(static_cast<uint32_t>(out.length + length + 2)) != 0) return 1;
+    if (i != 0) out.concat(reinterpret_cast<const unsigned char*>(&separator), 1);
+    out.concat(reinterpret_cast<const unsigned char*>(text), static_cast<uint32_t>(length));
+    out.data[out.length] = 0;
+  }
+  return 0;
+}
+
+void ZuErrorList::setWarningAfterPos(uint32_t position) {
+  if (position >= count) return;
+  for (uint32_t i = position + 1; i < count; ++i) errorAt(i)->setWarning();
+}
+
+// A pending memory error becomes a real warning of its own (the shared
+// MemoryError never changes); without memory for it, it is dropped.
+void ZuErrorList::changeErrorsToWarnings() {
+  if (memoryErrorPending) {
+    memoryErrorPending = 0;
+    --errorCount;
+    ZuError* warning = allocError(kMemoryWarningNumber, kOutOfMemoryW, ZU_WARNING, 0, 0);
+    if (warning != nullptr && add(warning) != 0) delete warning;
+    // Making it may itself have run out of memory and raised the flag
+    // again: the condition is then dropped rather than kept as an error.
+    if (memoryErrorPending) {
+      memoryErrorPending = 0;
+      --errorCount;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) errorAt(i)->setWarning();
+}
+
+void ZuErrorList::appendTextStartingAtPos(const char16_t* text, uint32_t position) {
+  for (uint32_t i = position; i < count; ++i) errorAt(i)->appendText(text);
+}
+
+void ZuErrorList::appendTextStartingAtPos(const char* text, uint32_t position) {
+  for (uint32_t i = position; i < count; ++i) errorAt(i)->appendText(text);
+}
+
+void ZuErrorList::moveLastErrorToPos(uint32_t position) {
+  if (count == 0 || position >= count) return;
+  ZuObject* last = items[count - 1];
+  std::memmove(items + position + 1, items + position, (count - 1 - position) * sizeof(ZuObject*));
+  items[position] = last;
+}
+
+ZuError* ZuErrorList::getFirstNode() { return getNodeAtPos(0); }
+
+ZuError* ZuErrorList::getNextNode() {
+  if (cursor >= count) return nullptr;
+  return errorAt(cursor++);
+}
+
+ZuError* ZuErrorList::getNodeAtPos(uint32_t position) {
+  if (position >= count) return nullptr;
+  cursor = position + 1;
+  return errorAt(position);
+}
+
+void ZuErrorList::takeMemoryErrorOf(ZuErrorList& other) {
+  if (!other.memoryErrorPending) return;
+  other.memoryErrorPending = 0;
+  --other.errorCount;
+  if (memoryErrorPending) return;
+  memoryErrorPending = 1;
+  ++errorCount;
+}
+
+int ZuErrorList::moveErrorsFromList(ZuErrorList& other) {
+  if (&other == this) return 0;
+  takeMemoryErrorOf(other);
+  while (other.count != 0) {
+    ZuError* error = other.errorAt(0);
+    if (add(error) != 0) return 1;  // still other's: nothing is lost
+    other.ZuArray::removeAtIndex(0);
+    if (error->isWarning()) {
+      --other.warningCount;
+    } else {
+      --other.errorCount;
+    }
+  }
+  other.cursor = 0;
+  return 0;
+}
+
+int ZuErrorList::copyErrorsFromList(const ZuErrorList& other) {
+  if (&other == this) return 0;
+  if (other.memoryErrorPending && !memoryErrorPending) {
+    memoryErrorPending = 1;
+    ++errorCount;
+  }
+  for (uint32_t i = 0; i < other.count; ++i) {
+    const ZuError* from = other.errorAt(i);
+    ZuError* copy = allocError(from->number, from->getErrorTextW(),
+                               from->isWarning() ? ZU_WARNING : ZU_ERROR, from->stateId,
+                               from->nativeError);
+    if (copy == nullptr) return 1;
+    copy->setState(from->state);
+    if (add(copy) != 0) {
+      delete copy;
+      return 1;
+    }
+  }
+  return 0;
 }

@@ -19,9 +19,21 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_DEADLOCK = 1521,             // EDEADLK (name)
   ZU_ERR_LOAD_LIBRARY = 1523,         // bosLoadLibrary: the loader refused (path, message)
   ZU_ERR_NAME_TOO_LONG = 1524,        // bosParseName: file name over 128 (name)
+  ZU_ERR_TOKEN_TOO_LONG = 2700,       // buttoken: token does not fit its buffer (token so far)
   ZU_ERR_NUMBER_OVERFLOW = 2701,      // convert: number too large for the target
   ZU_ERR_NUMBER_INVALID = 2702,       // convert: text is not a number
+  ZU_WARN_CONVERT_TRUNCATED = 2735,   // conversion output cut (warning, 01004)
+  ZU_WARN_CONVERT_SUBSTITUTED = 2736, // a character was substituted (warning, 01000)
+  ZU_ERR_CONVERT_FAILED = 2737,       // any other conversion failure (HY000)
+  ZU_ERR_CONVERT_BAD_TABLE = 2738,    // a converter's table is invalid (HY000)
+  ZU_ERR_CONVERT_NO_DATA = 2739,      // a converter's data cannot be read (set appended)
+  ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
+  ZU_ERR_TOKEN_UNTERMINATED = 2703,   // buttoken: quoted token or {escape} not closed (token so far)
+  ZU_ERR_INVALID_HEX = 2708,          // dehexify: a character that is not a hex digit
+  ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
   ZU_ERR_THREAD_CREATE = 2810,        // UtlThreadCreateFail (2811 or 2812 text)
+  ZU_MSG_THREAD_LIMIT = 2811,         // catalog text: the thread limit was reached
+  ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template: other system code (%d1)
   ZU_ERR_SYSTEM = 30041,              // any other system error (errno; text appended)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)
   ZU_ERR_TOO_MANY_FILES = 30045,      // EMFILE
@@ -29,6 +41,14 @@ enum ZuErrorNumber : uint16_t {
   ZU_MSG_SYSTEM_ERROR_FORMAT = 30050, // catalog format: system text, then name
   ZU_ERR_NO_USER_NAME = 30052,        // bosGetHostUser: no user name
   ZU_ERR_OUT_OF_MEMORY = 30190,       // an allocation failed
+};
+
+// Catalog ids of SQLSTATE texts, for ZuError::setStateId.
+enum ZuStateId : uint16_t {
+  ZU_STATE_ID_01000 = 2,   // general warning
+  ZU_STATE_ID_01004 = 4,   // string data, right truncated
+  ZU_STATE_ID_22018 = 41,  // invalid character value for cast
+  ZU_STATE_ID_HY000 = 60,  // general error
 };
 
 #endif

@@ -1,4 +1,9 @@
 #include "core/array.h"
+#include "core/sorted_search.h"
+
+using zusorted::binarySearch;
+using zusorted::insertionIndex;
+using zusorted::lastOfRun;
 
 namespace {
 
@@ -8,38 +13,12 @@ int order(const ZuObject* a, const ZuObject* b) { return static_cast<int16_t>(a-
 }  // namespace
 
 int ZuSortedArray::add(ZuObject* object) {
-  if (count == 0 || (mode & 0x03) != 0) return addAtIndex(object, count);
-  uint32_t index = 0;
-  // Behind the last equal key, so equal keys keep their order of arrival.
-  if (findIndexOf(object, &index)) index = findIndexOfLastKey(object, index) + 1;
-  return addAtIndex(object, index);
+  auto probe = [&](uint32_t i) { return order(object, items[i]); };
+  return addAtIndex(object, insertionIndex(*this, probe));
 }
 
 int ZuSortedArray::findIndexOf(const ZuObject* object, uint32_t* index) const {
-  if (count == 0 || order(object, items[0]) < 0) {
-    *index = 0;
-    return 0;
-  }
-  // The first element is not above the object, so high never drops below 0.
-  int64_t low = 0;
-  int64_t high = int64_t{count} - 1;
-  int64_t middle = 0;
-  int last = 0;
-  while (high >= low) {
-    middle = (low + high) / 2;
-    last = order(object, items[middle]);
-    if (last == 0) {
-      *index = static_cast<uint32_t>(middle);
-      return 1;
-    }
-    if (last < 0) {
-      high = middle - 1;
-    } else {
-      low = middle + 1;
-    }
-  }
-  *index = static_cast<uint32_t>(last > 0 ? middle + 1 : middle);
-  return 0;
+  return binarySearch(count, [&](uint32_t i) { return order(object, items[i]); }, index);
 }
 
 int ZuSortedArray::seqFindIndexOf(const ZuObject* object, uint32_t* index) const {
@@ -53,6 +32,24 @@ int ZuSortedArray::seqFindIndexOf(const ZuObject* object, uint32_t* index) const
 }
 
 uint32_t ZuSortedArray::findIndexOfLastKey(const ZuObject* object, uint32_t index) const {
-  while (index + 1 < count && order(object, items[index + 1]) == 0) ++index;
-  return index;
+  return lastOfRun(count, [&](uint32_t i) { return order(object, items[i]); }, index);
 }
+
+// Walks from the second element; the earlier of two neighbours decides
+// whether they are equal, so the first of each run survives.
+void ZuSortedArray::dropDuplicates(bool destroy) {
+  uint32_t i = 1;
+  while (i < count) {
+    if (order(items[i - 1], items[i]) != 0) {
+      ++i;
+    } else if (destroy) {
+      deleteAtIndex(i);
+    } else {
+      removeAtIndex(i);
+    }
+  }
+}
+
+void ZuSortedArray::deleteDuplicates() { dropDuplicates(true); }
+
+void ZuSortedArray::removeDuplicates() { dropDuplicates(false); }

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/error.h"
+
 #include "support/test_support.h"
 
 namespace bostest {
@@ -35,6 +37,41 @@ class StdoutCapture {
  private:
   std::string path_;
   int saved_ = -1;
+};
+
+// Installs a keep-all error list whose new errors all carry the given text
+// (for example "[%s1][%s2][%d1]"), so the parameters an error received show
+// in its text.
+class TemplateErrors {
+ public:
+  explicit TemplateErrors(const char16_t* text) : list_(new List(text)) {
+    ZuErrorKeeper::setErrorList(list_);
+  }
+  ~TemplateErrors() { delete ZuErrorKeeper::giveUpErrorList(); }
+  TemplateErrors(const TemplateErrors&) = delete;
+  TemplateErrors& operator=(const TemplateErrors&) = delete;
+
+  uint16_t number() const { return ZuErrorKeeper::getLastErrorNumber(); }
+  int count() const { return list_->getErrorCount(); }
+  ZuError* last() const { return ZuErrorKeeper::getLastError(); }
+  std::u16string text() const {
+    ZuError* error = last();
+    return error != nullptr ? std::u16string(error->getErrorTextW()) : u"";
+  }
+
+ private:
+  class List : public ZuErrorList {
+   public:
+    explicit List(const char16_t* text) : ZuErrorList(nullptr, 1), text_(text) {}
+    ZuError* allocError(uint16_t number, const char16_t*, ErrorType type, uint16_t stateId,
+                        int32_t native) override {
+      return new ZuError(number, text_, type, stateId, native);
+    }
+
+   private:
+    const char16_t* text_;
+  };
+  List* list_;
 };
 
 inline void clearConfigEnvironment() {

@@ -1,7 +1,9 @@
 // The diagnostic lines of INI loading and lookups, and the masking of
 // secrets in them. The switch word is read once at start-up, so each case
 // sets it inside a child whose standard output goes to a file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -117,6 +119,72 @@ TEST(Trace, SecretsAreMasked) {
   EXPECT_NE(plain.find("Value=alice\n"), std::string::npos);
   EXPECT_NE(plain.find("returnBuf=alice\n"), std::string::npos);
   EXPECT_NE(plain.find("defaultStr:bob\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Trace, RewriteLines) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("t.ini", "[s]\na=1\n");
+  // Far from now: no rewrite falls into the loaded file's second.
+  struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), old, 0));
+  std::string out = traceOf(ZU_DEBUG_PROFILE_LIST, [&] {
+    ZuIniFileCache cache;
+    cache.bosZuIniOpen(path.c_str(), 0);
+    cache.bosPutProfileString("s", "a", "2");
+    cache.bosPutProfileString("n", "b", "3");
+    cache.bosPutProfileString("s", "a", nullptr);
+    cache.bosPutProfileString("n", nullptr, nullptr);
+  });
+  const std::string file = "PutProfileString: File:" + path;
+  EXPECT_EQ(out, file + " Section:[s] Entry:a\n" +
+                     "PutProfileString: newStr:2\n"
+                     "PutProfileString: Section [s] found.\n"
+                     "PutProfileString: Updating Entry Value with: 2\n"
+                     "PutProfileString: Entry missing adding it.\n|->a=2\n\n"
+                     "PutProfileString: Updated FileCache: Len=8\n"
+                     "PutProfileString: Updated FileCache:\n|->[s]\na=2\n\n" +
+                     file + " Section:[n] Entry:b\n" +
+                     "PutProfileString: newStr:3\n"
+                     "PutProfileString: Section [n] not found.\n"
+                     "PutProfileString: Section missing adding it.\n|->[n]\n"
+                     "PutProfileString: Entry missing adding it.\n|->b=3\n\n"
+                     "PutProfileString: Updated FileCache: Len=17\n"
+                     "PutProfileString: Updated FileCache:\n|->[s]\na=2\n\n[n]\nb=3\n\n" +
+                     file + " Section:[s] Entry:a\n" +
+                     "PutProfileString: newStr:NULL\n"
+                     "PutProfileString: Section [s] found.\n"
+                     "PutProfileString: Deleting Entry: a\n"
+                     "PutProfileString: Updated FileCache: Len=13\n"
+                     "PutProfileString: Updated FileCache:\n|->[s]\n\n[n]\nb=3\n\n" +
+                     file + " Section:[n] Entry:NULL\n" +
+                     "PutProfileString: newStr:NULL\n"
+                     "PutProfileString: Section [n] found.\n"
+                     "PutProfileString: Deleting section [n]\n"
+                     "PutProfileString: Updated FileCache: Len=5\n"
+                     "PutProfileString: Updated FileCache:\n|->[s]\n\n\n");
+}
+
+TEST(Trace, RewriteMasksSecretValuesEverywhere) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("t.ini", "[s]\nPWD=old-secret\nUser Password = other-secret\nuser=alice\n");
+  std::string out = traceOf(ZU_DEBUG_PROFILE_LIST, [&] {
+    ZuIniFileCache cache;
+    cache.bosZuIniOpen(path.c_str(), 0);
+    cache.bosPutProfileString("s", "pwd", "new-secret");
+    cache.bosPutProfileString("ODBC", "DbPassword", "third-secret");
+  });
+  for (const char* secret : {"old-secret", "other-secret", "new-secret", "third-secret"}) {
+    EXPECT_EQ(out.find(secret), std::string::npos) << secret << "\n" << out;
+  }
+  for (const char* masked :
+       {"newStr:****\n", "Updating Entry Value with: ****\n", "|->pwd=****\n\n",
+        "|->DbPassword=****\n\n", "User Password =****\n", "user=alice\n"}) {
+    EXPECT_NE(out.find(masked), std::string::npos) << masked << "\n" << out;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "conv/conversions.h"
 #include "core/error.h"
@@ -68,6 +70,148 @@ TEST(ConvertToUnsigned32, MultibyteWhiteSpaceInUtf8Locale) {
     return value == 15 ? 0 : 4;
   });
   EXPECT_EQ(0, status);
+}
+
+}  // namespace
+
+namespace {
+
+// Parses text into every target and reports the outcome per target.
+template <typename T>
+struct Parse {
+  int result;
+  T value;
+  uint16_t error;
+};
+
+template <typename T, typename Text>
+Parse<T> parse(const Text* text) {
+  zutest::ErrorListScope scope;
+  T value = 0;
+  int result = convert(text, &value);
+  return {result, value, scope.lastNumber()};
+}
+
+TEST(ConvertToUnsigned64, Limits) {
+  auto max = parse<uint64_t>("18446744073709551615");
+  EXPECT_EQ(0, max.result);
+  EXPECT_EQ(UINT64_MAX, max.value);
+  EXPECT_EQ(2701, parse<uint64_t>("18446744073709551616").error);
+  EXPECT_EQ(2701, parse<uint64_t>("99999999999999999990").error);
+  EXPECT_EQ(2702, parse<uint64_t>("12a").error);
+  auto seven = parse<uint64_t>(" + 7 ");
+  EXPECT_EQ(0, seven.result);
+  EXPECT_EQ(7u, seven.value);
+}
+
+TEST(ConvertToSigned, RangesPerTarget) {
+  EXPECT_EQ(INT64_MIN, parse<int64_t>("-9223372036854775808").value);
+  EXPECT_EQ(2701, parse<int64_t>("-9223372036854775809").error);
+  EXPECT_EQ(INT64_MAX, parse<int64_t>("9223372036854775807").value);
+  EXPECT_EQ(2701, parse<int64_t>("9223372036854775808").error);
+  EXPECT_EQ(-5, parse<int64_t>("  - +5 ").value);
+  EXPECT_EQ(INT32_MIN, parse<int32_t>("-2147483648").value);
+  EXPECT_EQ(2701, parse<int32_t>("2147483648").error);
+  EXPECT_EQ(-32768, parse<int16_t>("-32768").value);
+  EXPECT_EQ(2701, parse<int16_t>("32768").error);
+  EXPECT_EQ(65535, parse<uint16_t>("65535").value);
+  EXPECT_EQ(2701, parse<uint16_t>("65536").error);
+  EXPECT_EQ(-128, parse<int8_t>("-128").value);
+  EXPECT_EQ(2701, parse<int8_t>("-129").error);
+  EXPECT_EQ(255, parse<uint8_t>("255").value);
+  EXPECT_EQ(2701, parse<uint8_t>("256").error);
+  EXPECT_EQ(2702, parse<uint8_t>("-1").error);
+  EXPECT_EQ(2702, parse<int32_t>("--1").error);
+  EXPECT_EQ(0, parse<int32_t>("").result);
+}
+
+TEST(ConvertWide, OnePlusUnicodeDigitsAndBlankIsNoNumber) {
+  struct Case {
+    const char16_t* text;
+    int result;
+    uint16_t error;
+    int64_t value;
+  } cases[] = {
+      {u"42", 0, 0, 42},
+      {u"+ 42 ", 0, 0, 42},
+      {u"\u3000\u0664\u0662\u3000", 0, 0, 42},  // Arabic-Indic digits, ideographic spaces
+      {u"\U0001D7D8", 0, 0, 0},                  // a digit outside the BMP
+      {u"-42", 0, 0, -42},
+      {u"++42", 1, 2702, 0},
+      {u"", 1, 2702, 0},
+      {u"   ", 1, 2702, 0},
+      {u"4x", 1, 2702, 0},
+      {u"9223372036854775808", 1, 2701, 0},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse<int64_t>(c.text);
+    EXPECT_EQ(c.result, parsed.result) << c.value;
+    EXPECT_EQ(c.error, parsed.error) << c.value;
+    if (c.result == 0) {
+      EXPECT_EQ(c.value, parsed.value);
+    }
+  }
+  zutest::ErrorListScope scope;
+  uint32_t value = 0;
+  EXPECT_EQ(0, convert(u"123456", 3, &value));
+  EXPECT_EQ(123u, value);
+  EXPECT_EQ(1, convert(u"12 x", 4, &value));
+  EXPECT_EQ(2702, scope.lastNumber());
+}
+
+TEST(NumberToText, SizedBuffers) {
+  char buffer[32];
+  EXPECT_EQ(1, convert(buffer, 1u, static_cast<uint32_t>(0)));
+  EXPECT_EQ('0', buffer[0]);
+  EXPECT_EQ(20, convert(buffer, 20u, UINT64_MAX));
+  EXPECT_EQ("18446744073709551615", std::string(buffer, 20));
+  EXPECT_EQ(0, convert(buffer, 19u, UINT64_MAX));
+  EXPECT_EQ(20, convert(buffer, 20u, INT64_MIN));
+  EXPECT_EQ("-9223372036854775808", std::string(buffer, 20));
+  EXPECT_EQ(0, convert(buffer, 3u, static_cast<int32_t>(-123)));
+  EXPECT_EQ(4, convert(buffer, 4u, static_cast<int32_t>(-123)));
+  EXPECT_EQ("-123", std::string(buffer, 4));
+  char16_t wide[32];
+  EXPECT_EQ(11, convert(wide, 32u, INT32_MIN));
+  EXPECT_EQ(u"-2147483648", std::u16string(wide, 11));
+  EXPECT_EQ(3, convertUTF16Swap(wide, 32u, static_cast<uint32_t>(905)));
+  EXPECT_EQ(std::u16string(u"\x3900\x3000\x3500"), std::u16string(wide, 3));
+  EXPECT_EQ(10, convert(UINT32_MAX, buffer));
+  EXPECT_STREQ("4294967295", buffer);
+  EXPECT_EQ(2, convert(static_cast<int64_t>(-7), wide));
+  EXPECT_EQ(std::u16string(u"-7"), std::u16string(wide));
+}
+
+TEST(NumberToText, FixedWidth) {
+  struct Case {
+    uint32_t width;
+    int32_t value;
+    int left;
+    const char* text;
+  } cases[] = {
+      {4, 123456, 0, "****"},
+      {4, 1234, 0, "1234"},
+      {6, 42, 0, "    42"},
+      {6, -42, 0, "   -42"},
+      {6, -42, 1, "-42   "},
+      {6, 42, 1, "42    "},
+      {4, -123, 0, "-123"},
+      {4, -1234, 0, "****"},
+      {12, 7, 0, "           7"},
+      {12, 2147483647, 0, "  2147483647"},
+      {12, -2147483647, 0, "  **********"},  // eleven characters for a ten-column field
+      {12, 12345, 1, "12345       "},
+      {0, 5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char buffer[16];
+    memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(static_cast<int32_t>(c.width), convert(buffer, c.width, c.value, c.left));
+    EXPECT_STREQ(c.text, buffer) << c.value;
+    char16_t wide[16];
+    convert(wide, c.width, c.value, c.left);
+    EXPECT_EQ(std::u16string(c.text, c.text + strlen(c.text)), std::u16string(wide)) << c.value;
+  }
 }
 
 }  // namespace

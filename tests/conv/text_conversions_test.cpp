@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "conv/conversions.h"
@@ -137,6 +140,32 @@ TEST(VqUTF8ToUTF16, BadInputAndArguments) {
   EXPECT_EQ(4, vqUTF8ToUTF16(out, 0, "a", -1, &written, 0));
   EXPECT_EQ(4, vqUTF8ToUTF16(out, 8, nullptr, -1, &written, 0));
   EXPECT_EQ(4, vqUTF8ToUTF16(out, 8, "a", -2, &written, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Every thread borrows from its own pool, so threads convert at once
+// without sharing a converter.
+TEST(ThreadConverters, ThreadsConvertAtTheSameTime) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&failures, t] {
+      for (int i = 0; i < 300; ++i) {
+        char16_t text[] = u"caf\u00e9 0";
+        text[5] = static_cast<char16_t>(u'0' + t);
+        char out[16];
+        if (zuGetANSIStrFromUTF16Str(text, out, sizeof out) != 6 || memcmp(out, "caf\xE9 ", 5) != 0 ||
+            out[5] != '0' + t) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(0, failures.load());
 }
 
 }  // namespace

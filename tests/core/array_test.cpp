@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
+
+#include "core/align.h"
+#include "core/bit_array.h"
+#include "core/typed_arrays.h"
 
 #include "support/test_support.h"
 
@@ -231,6 +236,202 @@ TEST(ZuSortedArray, AppendModeTakesArrivalOrder) {
   const int keys[] = {3, 1, 2};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(sorted.add(new Keyed(keys[i], i)), 0);
   EXPECT_EQ(ids(sorted), (std::vector<int>{0, 1, 2}));
+}
+
+
+TEST(ZuSortedArray, DeleteAndRemoveDuplicatesKeepTheFirstOfEachRun) {
+  int deaths = 0;
+  const int keys[] = {1, 1, 2, 2, 2, 3};
+  {
+    ZuSortedArray sorted;
+    sorted.flags |= ZuArray::OWNS_ELEMENTS;
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(sorted.add(new Keyed(keys[i], i, &deaths)), 0);
+    sorted.deleteDuplicates();
+    EXPECT_EQ(ids(sorted), (std::vector<int>{0, 2, 5}));
+    EXPECT_EQ(deaths, 3);
+  }
+  EXPECT_EQ(deaths, 6);
+
+  std::vector<Keyed> kept;
+  for (int i = 0; i < 6; ++i) kept.emplace_back(keys[i], i, &deaths);
+  deaths = 0;
+  ZuSortedArray sorted;
+  for (Keyed& k : kept) ASSERT_EQ(sorted.add(&k), 0);
+  sorted.removeDuplicates();
+  EXPECT_EQ(ids(sorted), (std::vector<int>{0, 2, 5}));
+  EXPECT_EQ(deaths, 0);
+  EXPECT_EQ(sorted.items[3], nullptr);  // vacated slots are cleared
+}
+
+// The earlier element's compare decides: an order that is not symmetric
+// shows which side is asked.
+TEST(ZuSortedArray, SearchesCallTheNamedSidesCompare) {
+  class Asking : public ZuObject {
+   public:
+    explicit Asking(std::vector<int>* log, int tag) : log_(log), tag_(tag) {}
+    int compare(const ZuObject*) const override {
+      log_->push_back(tag_);
+      return 0;
+    }
+    std::vector<int>* log_;
+    int tag_;
+  };
+  std::vector<int> log;
+  Asking first(&log, 1), second(&log, 2), probe(&log, 9);
+  ZuSortedArray sorted;
+  sorted.mode = ZuSortedArray::APPEND;
+  ASSERT_EQ(sorted.add(&first), 0);
+  ASSERT_EQ(sorted.add(&second), 0);
+  uint32_t index = 99;
+  ASSERT_EQ(sorted.seqFindIndexOf(&probe, &index), 1);
+  EXPECT_EQ(log, (std::vector<int>{1}));  // the element's compare
+  log.clear();
+  ASSERT_EQ(sorted.findIndexOf(&probe, &index), 1);
+  EXPECT_EQ(log.front(), 9);  // the object's compare
+  log.clear();
+  EXPECT_EQ(sorted.findIndexOfLastKey(&probe, 0), 1u);
+  EXPECT_EQ(log, (std::vector<int>{9}));
+  log.clear();
+  sorted.removeDuplicates();
+  EXPECT_EQ(log, (std::vector<int>{1}));  // the earlier element's compare
+  EXPECT_EQ(sorted.getCount(), 1u);
+}
+
+// Shrinking to more than the count makes the slots up to n live: they must
+// not bring back an element removed earlier by a direct slot write.
+TEST(ZuArray, ShrinkAboveCountNeverRevivesStaleSlots) {
+  Keyed a(1, 1), b(2, 2);
+  ZuArray array;
+  ASSERT_EQ(array.setInitialSize(4), 0);
+  array.items[0] = &a;
+  array.items[1] = &b;  // written by the owner, count still 1
+  array.count = 1;
+  ASSERT_EQ(array.shrink(3), 0);
+  EXPECT_EQ(array.getCount(), 3u);
+  EXPECT_EQ(array.at(0), &a);
+  EXPECT_EQ(array.at(1), nullptr);
+  EXPECT_EQ(array.at(2), nullptr);
+  // Above the capacity the new slots are null as well.
+  ASSERT_EQ(array.shrink(6), 0);
+  EXPECT_EQ(array.capacity, 6u);
+  EXPECT_EQ(array.at(5), nullptr);
+  // An array filled by index owns every slot up to its capacity.
+  ZuArray byIndex;
+  byIndex.flags |= ZuArray::DELETE_OVER_CAPACITY;
+  ASSERT_EQ(byIndex.setInitialSize(4), 0);
+  byIndex.items[2] = &b;
+  ASSERT_EQ(byIndex.shrink(3), 0);
+  EXPECT_EQ(byIndex.at(2), &b);
+}
+
+template <class Array, class Value>
+void expectRoundTrip(const std::vector<Value>& values) {
+  Array array;
+  array.flags |= ZuArray::OWNS_ELEMENTS;  // values are never released
+  for (Value v : values) ASSERT_EQ(array.add(v), 0);
+  ASSERT_EQ(array.getCount(), values.size());
+  for (uint32_t i = 0; i < values.size(); ++i) EXPECT_EQ(array.valueAt(i), values[i]);
+  EXPECT_EQ(array.doesExist(values.back()), 1);
+  array.deleteAtIndex(0);
+  EXPECT_EQ(array.valueAt(0), values[1]);
+  array.deleteContents();
+  EXPECT_EQ(array.getCount(), 0u);
+}
+
+TEST(TypedArrays, ValuesRoundTripThroughTheSlots) {
+  expectRoundTrip<ZuArrayS32>(std::vector<int32_t>{-1, INT32_MIN, INT32_MAX, 0});
+  expectRoundTrip<ZuArrayZUSSIZE_T>(std::vector<ZUSSIZE_T>{-7, 7});
+  expectRoundTrip<ZuArrayU32>(std::vector<uint32_t>{0xFFFFFFFFu, 1, 0x80000000u});
+  expectRoundTrip<ZuArrayZUSIZE_T>(std::vector<ZUSIZE_T>{5, 0, 9});
+  ZuArrayU32 array;
+  ASSERT_EQ(array.add(3u), 0);
+  array.setValueAt(0, 0xDEADBEEFu);
+  EXPECT_EQ(array.valueAt(0), 0xDEADBEEFu);
+  EXPECT_EQ(array.doesExist(3u), 0);
+}
+
+TEST(TypedArrays, BlocksAreFreedOnlyWhenOwned) {
+  {
+    ZuArrayPVoid owning;
+    owning.flags |= ZuArray::OWNS_ELEMENTS;
+    ASSERT_EQ(owning.add(std::malloc(16)), 0);
+    ASSERT_EQ(owning.add(nullptr), 0);
+    ASSERT_EQ(owning.add(std::malloc(32)), 0);
+    owning.deleteAtIndex(0);  // freed here; the sanitizer sees any leak or double free
+    EXPECT_EQ(owning.getCount(), 2u);
+  }
+  void* block = std::malloc(8);
+  {
+    ZuArrayPVoid borrowing;
+    ASSERT_EQ(borrowing.add(block), 0);
+    EXPECT_EQ(borrowing.blockAt(0), block);
+    EXPECT_EQ(borrowing.doesExist(block), 1);
+  }
+  std::free(block);
+}
+
+TEST(ZuSortedArrayZUSIZE_T, NumericOrderAndInsertionIndex) {
+  ZuSortedArrayZUSIZE_T sorted;
+  for (ZUSIZE_T v : {30u, 10u, 20u, 20u, 0xFFFFFFFFu}) ASSERT_EQ(sorted.add(v), 0);
+  std::vector<ZUSIZE_T> got;
+  for (uint32_t i = 0; i < sorted.getCount(); ++i) got.push_back(sorted.valueAt(i));
+  EXPECT_EQ(got, (std::vector<ZUSIZE_T>{10, 20, 20, 30, 0xFFFFFFFFu}));
+  struct Case {
+    ZUSIZE_T value;
+    int found;
+    uint32_t index;
+  } cases[] = {{25, 0, 3}, {5, 0, 0}, {35, 0, 4}, {30, 1, 3}};
+  for (const Case& c : cases) {
+    uint32_t index = 99;
+    EXPECT_EQ(sorted.findIndexOf(c.value, &index), c.found) << c.value;
+    EXPECT_EQ(index, c.index) << c.value;
+  }
+  EXPECT_EQ(sorted.findIndexOfLastKey(20, 1), 2u);
+}
+
+TEST(ZuBitArray, BitsInBytesFromTheLeastSignificant) {
+  ZuBitArray bits;
+  ASSERT_EQ(bits.resize(10), 0);
+  bits.set(0);
+  bits.set(9);
+  bits.set(10);  // beyond the count: ignored
+  EXPECT_EQ(bits.bits[0], 0x01);
+  EXPECT_EQ(bits.bits[1], 0x02);
+  EXPECT_EQ(bits.test(9), 1);
+  EXPECT_EQ(bits.test(10), 0);
+  bits.clear(0);
+  EXPECT_EQ(bits.test(0), 0);
+  // Shrinking keeps the common bits; growing back brings no old bit back.
+  bits.set(3);
+  ASSERT_EQ(bits.resize(2), 0);
+  ASSERT_EQ(bits.resize(24), 0);
+  EXPECT_EQ(bits.test(3), 0);
+  EXPECT_EQ(bits.test(9), 0);
+  bits.set(23);
+  EXPECT_EQ(bits.bits[2], 0x80);
+}
+
+TEST(Alignment, RoundUpAndVerify) {
+  struct Case {
+    uint32_t value;
+    uint16_t boundary;
+    uint32_t expected;
+  } cases[] = {{13, 8, 16}, {16, 8, 16}, {0, 8, 0}, {1, 4096, 4096}, {17, 2, 18}};
+  for (const Case& c : cases) {
+    uint32_t value = c.value;
+    EXPECT_EQ(alignOnByteBoundary(value, c.boundary), c.expected);
+    EXPECT_EQ(value, c.expected);
+    uint16_t shortValue = static_cast<uint16_t>(c.value);
+    EXPECT_EQ(alignOnByteBoundary(shortValue, c.boundary), c.expected);
+  }
+  uint16_t wraps = 65535;
+  EXPECT_EQ(alignOnByteBoundary(wraps, 8), 0);  // computed in 16 bits
+  alignas(16) unsigned char area[32];
+  unsigned char* p = area + 3;
+  EXPECT_EQ(alignOnByteBoundary(p, 8), area + 8);
+  EXPECT_EQ(p, area + 8);
+  for (uint32_t b : {0u, 1u, 3u, 6u, 8192u, 12u}) EXPECT_EQ(verifyByteBoundary(b), 0) << b;
+  for (uint32_t b : {2u, 4u, 64u, 4096u}) EXPECT_EQ(verifyByteBoundary(b), 1) << b;
 }
 
 }  // namespace

@@ -93,12 +93,12 @@ TEST(ZuParamStringW, FailedFillIsSticky) {
   EXPECT_EQ(std::u16string(text.getData()), u"ok");
 }
 
-TEST(ZuStringW, ReplaceAndAppend) {
+TEST(ZuStringW, ReplaceAndConcat) {
   ZuStringW s;
   ASSERT_EQ(s.initialize(u"aXbXc"), 0);
   ASSERT_EQ(s.replaceSubString(u"X", 1, u"XX", 2), 0);  // never searches what it put in
   EXPECT_EQ(std::u16string(s.getData()), u"aXXbXXc");
-  ASSERT_EQ(s.append(s.getData(), 2), 0);                // from its own buffer
+  ASSERT_EQ(s.concat(s.getData(), 2), 0);                // from its own buffer
   EXPECT_EQ(std::u16string(s.getData()), u"aXXbXXcaX");
   ASSERT_EQ(s.replaceSubString(u"XX", 2, nullptr, 0), 0);
   EXPECT_EQ(std::u16string(s.getData(), s.getLength()), u"abcaX");

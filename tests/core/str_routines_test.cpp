@@ -37,10 +37,14 @@ TEST(ZuCharNext, Utf8SequenceCutByNulStopsAtNul) {
 TEST(ZuCharNext, LocaleCharactersInUtf8Locale) {
   int status = zutest::inChild([] {
     CHILD_CHECK(setUtf8Locale());
+    // A lead byte starts a two-byte character, however long the locale's
+    // character is; the continuation byte left over steps alone.
     const unsigned char* euro = U("\xE2\x82\xAC!");
     CHILD_CHECK(zuIsLeadByte(euro) == 1);
-    CHILD_CHECK(zuCharSize(euro, ZU_CP_ANSI) == 3);
-    CHILD_CHECK(zuCharNext(euro, ZU_CP_ANSI) == euro + 3);
+    CHILD_CHECK(zuCharSize(euro, ZU_CP_ANSI) == 2);
+    CHILD_CHECK(zuCharNext(euro, ZU_CP_ANSI) == euro + 2);
+    CHILD_CHECK(zuCharNext(euro + 2, ZU_CP_ANSI) == euro + 3);
+    CHILD_CHECK(zuCharSize(euro, ZU_CP_UTF8) == 3);
     // Cut by the NUL: single bytes, and the walk ends on the NUL.
     const unsigned char* cut = U("\xE2\x82");
     CHILD_CHECK(zuIsLeadByte(cut) == 0);

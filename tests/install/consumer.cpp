@@ -1,15 +1,60 @@
 // Built against the installed tree: uses the umbrella header and a few
-// library calls, and prints what it found.
+// library calls, and prints what it found. With the installation prefix as
+// its argument it also reads the library's English texts from the installed
+// message catalog, as a driver does.
 #include <zu.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-int main() {
+namespace {
+
+int check(bool ok, const char* what) {
+  if (!ok) printf("FAILED: %s\n", what);
+  return ok ? 0 : 1;
+}
+
+std::string narrow(const char16_t* text) {
+  std::string out;
+  for (; *text != 0; ++text) out += static_cast<char>(*text < 0x80 ? *text : '?');
+  return out;
+}
+
+int catalogTexts(const char* prefix) {
+  int failures = 0;
+  failures += check(bosSetInstallDir(prefix) == 0, "bosSetInstallDir");
+  int uses = 0;
+  failures += check(bosLoadResourceDLL("vqutl27", 0, nullptr, &uses) == 0 && uses == 1, "bosLoadResourceDLL");
+
+  auto* errors = new ZuErrorList(nullptr, 1);
+  ZuErrorKeeper::setErrorList(errors);
+  addError(ZU_ERR_FILE_NOT_FOUND) << "x.ini";
+  std::string text = narrow(ZuErrorKeeper::getLastError()->getErrorTextW());
+  printf("1509: %s\n", text.c_str());
+  failures += check(text == "File not found: x.ini", "English text of 1509");
+  char format[64];
+  LoadString("vqutl27", ZU_MSG_SYSTEM_ERROR_FORMAT, format, sizeof format);
+  failures += check(strcmp(format, "%s: %s") == 0, "English format 30050");
+  delete ZuErrorKeeper::giveUpErrorList();
+
+  bosFreeResourceDLL(nullptr, &uses);
+  char after[16];
+  LoadString("vqutl27", ZU_ERR_FILE_NOT_FOUND, after, sizeof after);
+  failures += check(strcmp(after, "1509") == 0, "closed after the last use");
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   char copy[8];
   uint32_t n = zustrlcpy(copy, "installed", sizeof copy);
   char dll[16] = "libdrv";
   bosdllname(dll);
   printf("zustrlcpy=%u:%s dll=%s\n", n, copy, dll);
-  return (n == 7 && strcmp(copy, "install") == 0 && strcmp(dll, "libdrv27") == 0) ? 0 : 1;
+  int failures = check(n == 7 && strcmp(copy, "install") == 0 && strcmp(dll, "libdrv27") == 0,
+                       "string helpers");
+  if (argc > 1) failures += catalogTexts(argv[1]);
+  return failures == 0 ? 0 : 1;
 }

@@ -6,7 +6,8 @@ rm -rf "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/zubind lib/libzu.so include/zu/zu.h lib/pkgconfig/zu.pc lib/cmake/zu/zuConfig.cmake; do
+for f in bin/zubind lib/libzu.so include/zu/zu.h lib/pkgconfig/zu.pc lib/cmake/zu/zuConfig.cmake \
+         locale/en_US/LC_MESSAGES/vqutl27.mo share/zu/messages/en_US.msg; do
   [ -e "$prefix/$f" ] || { echo "missing $f in the installed tree"; exit 1; }
 done
 
@@ -18,7 +19,7 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2046
 "$cxx" -std=c++20 "${flags[@]}" "$src/consumer.cpp" -o "$work/consumer_pc" \
   $(pkg-config --cflags --libs zu) -Wl,-rpath,"$prefix/lib"
-"$work/consumer_pc"
+"$work/consumer_pc" "$prefix"
 
 # find_package(zu)
 mkdir -p "$work/cmake_src"
@@ -27,7 +28,7 @@ cp "$src/CMakeLists.consumer.txt" "$work/cmake_src/CMakeLists.txt"
 cmake -S "$work/cmake_src" -B "$work/cmake_build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="${flags[*]}" >/dev/null
 cmake --build "$work/cmake_build" >/dev/null
-"$work/cmake_build/consumer"
+"$work/cmake_build/consumer" "$prefix"
 
 # The installed launcher runs and finds libzu beside it.
 out=$("$prefix/bin/zubind" || true)

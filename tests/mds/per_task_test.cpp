@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "mds/mds.h"
 
@@ -68,6 +71,43 @@ TEST(PerTask, ExchangesReturnOldValue) {
   EXPECT_EQ(atomicTaskExchange(&word, 9), 7u);
   EXPECT_EQ(atomicThreadExchange(&word, 11), 9u);
   EXPECT_EQ(word, 11u);
+}
+
+// Exchanges from many threads at once: every value put in comes out exactly
+// once (as an old value or as the final one), so none was lost or doubled.
+TEST(PerTask, ConcurrentExchangesLoseNothing) {
+  constexpr uint32_t kThreads = 4;
+  constexpr uint32_t kRounds = 500;
+  for (auto exchange : {&atomicTaskExchange, &atomicThreadExchange}) {
+    uint32_t word = 0;
+    std::vector<std::vector<uint32_t>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (uint32_t r = 0; r < kRounds; ++r) seen[t].push_back(exchange(&word, 1 + t * kRounds + r));
+      });
+    }
+    for (auto& th : threads) th.join();
+    std::vector<uint32_t> all{word};
+    for (auto& values : seen) all.insert(all.end(), values.begin(), values.end());
+    std::sort(all.begin(), all.end());
+    for (uint32_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i], i);
+  }
+}
+
+TEST(PerTask, ConcurrentInitCountsAddUp) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 300;
+  uint16_t before = countDBLibInits(1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([] {
+      for (int r = 0; r < kRounds; ++r) countDBLibInits(1);
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(countDBLibInits(0), before + kThreads * kRounds);
+  for (int i = 0; i < kThreads * kRounds; ++i) countDBLibInits(0);
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// The lending pool: up to eight sets, three idle converters each.
+#include "conv/converter_pool.h"
+
+#include <new>
+
+#include "conv/code_pages.h"
+#include "conv/conversions.h"
+#include "mds/ram.h"
+
+namespace {
+
+bool isUtf16Set(int32_t key) {
+  return key == ZU_CS_UTF16BE || key == ZU_CS_UTF16LE || key == ZU_CS_UTF16;
+}
+
+void setSizes(int32_t* maximum, int32_t* minimum, int32_t max, int32_t min) {
+  if (maximum != nullptr) *maximum = max;
+  if (minimum != nullptr) *minimum = min;
+}
+
+// Closes first: ICU calls the callback with the record as context on close.
+void discard(UConverter* converter, ICUSubstitutionErrorInfo* record) {
+  if (converter != nullptr) ucnv_close(converter);
+  ramFreeC(record);
+}
+
+UConverter* openQuietly(const char* name, UErrorCode* status) {
+  *status = U_ZERO_ERROR;
+  return zuOpenConverter(name, status);
+}
+
+}  // namespace
+
+UConverter* zuOpenConverter(const char* name, UErrorCode* status) {
+  UConverter* converter = ucnv_open(name != nullptr && *name != 0 ? name : nullptr, status);
+  return U_SUCCESS(*status) ? converter : nullptr;
+}
+
+ZuICUHandleCache::ZuICUHandleCache(uint32_t poolCapacity, int32_t mode, int32_t fallbackFlag)
+    : capacity(poolCapacity < 1 ? 1 : poolCapacity > ZU_POOL_SETS ? ZU_POOL_SETS : poolCapacity),
+      substitutionMode(mode),
+      fallback(fallbackFlag) {}
+
+ZuICUHandleCache::Entry* ZuICUHandleCache::find(int32_t key) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (entries[i].key == key) return &entries[i];
+  }
+  return nullptr;
+}
+
+// Substitution record and callback, fallback mappings. 1 after recording
+// the failure; the caller closes the converter.
+int ZuICUHandleCache::prepare(UConverter* converter, ICUSubstitutionErrorInfo** record) {
+  if (record != nullptr) *record = nullptr;
+  if (substitutionMode != ZU_SUBSTITUTE_SILENTLY) {
+    void* block = ramAllocC(sizeof(ICUSubstitutionErrorInfo));
+    if (block == nullptr) return 1;
+    auto* info = new (block) ICUSubstitutionErrorInfo;
+    info->mode = substitutionMode;
+    UErrorCode status = zuInstallSubstitution(converter, info);
+    if (U_FAILURE(status)) {
+      ramFreeC(info);
+      checkICUreturn(status);
+      return 1;
+    }
+    if (record != nullptr) {
+      *record = info;
+    } else {
+      ramFreeC(info);
+    }
+  }
+  if (fallback != 0) ucnv_setFallback(converter, 1);
+  return 0;
+}
+
+UConverter* ZuICUHandleCache::open(int32_t key, const char* name,
+                                   ICUSubstitutionErrorInfo** record) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = openQuietly(name, &status);
+  if (converter == nullptr) {
+    zuRecordOpenFailure(status, key);
+    return nullptr;
+  }
+  if (prepare(converter, record) != 0) {
+    ucnv_close(converter);
+    return nullptr;
+  }
+  return converter;
+}
+
+UConverter* ZuICUHandleCache::getHandleForKey(int32_t key, ICUSubstitutionErrorInfo** record) {
+  ICUSubstitutionErrorInfo* ignored = nullptr;
+  if (record == nullptr) record = &ignored;
+  *record = nullptr;
+  if (Entry* entry = find(key)) {
+    if (entry->idleCount > 0) {
+      int32_t last = --entry->idleCount;
+      UConverter* converter = entry->idle[last];
+      uint32_t index = static_cast<uint32_t>(entry - entries);
+      *record = records[index][last];
+      entry->idle[last] = nullptr;
+      records[index][last] = nullptr;
+      return converter;
+    }
+    return open(key, entry->name, record);
+  }
+  const char* name = ucnvIANAidToICUname(key);
+  if (count >= capacity) return open(key, name, record);
+  Entry& entry = entries[count];
+  entry = Entry{};
+  entry.key = key;
+  entry.name = name;
+  UConverter* converter = open(key, name, record);
+  if (converter == nullptr) return nullptr;
+  entry.maxCharSize = ucnv_getMaxCharSize(converter);
+  entry.minCharSize = ucnv_getMinCharSize(converter);
+  ++count;
+  return converter;
+}
+
+int ZuICUHandleCache::addAssoc(int32_t key, UConverter* converter,
+                               ICUSubstitutionErrorInfo* record) {
+  Entry* entry = find(key);
+  if (converter == nullptr || entry == nullptr || entry->idleCount >= ZU_POOL_IDLE) {
+    discard(converter, record);
+    return 0;
+  }
+  uint32_t index = static_cast<uint32_t>(entry - entries);
+  entry->idle[entry->idleCount] = converter;
+  records[index][entry->idleCount] = record;
+  ++entry->idleCount;
+  return 0;
+}
+
+void ZuICUHandleCache::clearCache() {
+  for (uint32_t i = 0; i < count; ++i) {
+    Entry& entry = entries[i];
+    for (int32_t j = entry.idleCount - 1; j >= 0; --j) {
+      discard(entry.idle[j], records[i][j]);
+      entry.idle[j] = nullptr;
+      records[i][j] = nullptr;
+    }
+    entry.idleCount = 0;
+  }
+}
+
+void ZuICUHandleCache::setEnableFallbackMapping(int32_t flag) {
+  fallback = flag;
+  for (uint32_t i = 0; i < count; ++i) {
+    for (int32_t j = 0; j < entries[i].idleCount; ++j) {
+      ucnv_setFallback(entries[i].idle[j], flag != 0);
+    }
+  }
+}
+
+void ZuICUHandleCache::getCharSizes(int32_t key, int32_t* maximum, int32_t* minimum) {
+  if (isUtf16Set(key)) {
+    setSizes(maximum, minimum, 2, 2);
+    return;
+  }
+  if (Entry* entry = find(key)) {
+    setSizes(maximum, minimum, entry->maxCharSize, entry->minCharSize);
+    return;
+  }
+  const char* name = ucnvIANAidToICUname(key);
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = openQuietly(name, &status);
+  if (converter == nullptr) {
+    setSizes(maximum, minimum, 2, 1);
+    return;
+  }
+  int32_t max = ucnv_getMaxCharSize(converter);
+  int32_t min = ucnv_getMinCharSize(converter);
+  setSizes(maximum, minimum, max, min);
+  ICUSubstitutionErrorInfo* record = nullptr;
+  if (count >= capacity || prepare(converter, &record) != 0) {
+    ucnv_close(converter);
+    return;
+  }
+  Entry& entry = entries[count];
+  entry = Entry{};
+  entry.key = key;
+  entry.name = name;
+  entry.maxCharSize = max;
+  entry.minCharSize = min;
+  entry.idle[0] = converter;
+  entry.idleCount = 1;
+  records[count][0] = record;
+  ++count;
+}

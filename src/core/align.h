@@ -1,0 +1,23 @@
+// Rounding sizes and addresses up to a power-of-two boundary.
+#ifndef ZU_CORE_ALIGN_H
+#define ZU_CORE_ALIGN_H
+
+#include <cstdint>
+
+// Each rounds value up to the next multiple of boundary, stores it back and
+// returns it. REQUIRES: boundary is a power of two (verifyByteBoundary).
+uint32_t alignOnByteBoundary(uint32_t& value, uint16_t boundary);
+// Computes in 16 bits: a value near 65535 wraps to a small one.
+uint16_t alignOnByteBoundary(uint16_t& value, uint16_t boundary);
+uintptr_t alignAddressOnByteBoundary(uintptr_t address, uint16_t boundary);
+
+template <class T>
+T* alignOnByteBoundary(T*& address, uint16_t boundary) {
+  address = reinterpret_cast<T*>(alignAddressOnByteBoundary(reinterpret_cast<uintptr_t>(address), boundary));
+  return address;
+}
+
+// 1 for a power of two from 2 to 4096, else 0.
+int verifyByteBoundary(uint32_t boundary);
+
+#endif

@@ -1,0 +1,143 @@
+#include "core/protected_replace.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/zu_string.h"
+#include "mds/ram.h"
+
+namespace {
+
+// Occurrences of a pattern that lie wholly outside the protected stretches.
+// With `positions` set, stores them.
+uint32_t findOutside(const char16_t* text, uint32_t length, const char16_t* pattern,
+                     uint32_t patternCount, const uint32_t* ranges, uint32_t rangeCount,
+                     uint32_t* positions) {
+  uint32_t found = 0;
+  uint32_t r = 0;
+  uint32_t i = 0;
+  while (uint64_t{i} + patternCount <= length) {
+    // Step over stretches that end at or before i, and jump over one that covers i.
+    if (r < rangeCount && i >= ranges[2 * r]) {
+      uint32_t end = ranges[2 * r] + ranges[2 * r + 1];
+      ++r;
+      if (i < end) i = end;
+      continue;
+    }
+    bool clear = r >= rangeCount || uint64_t{i} + patternCount <= ranges[2 * r];
+    if (clear && std::memcmp(text + i, pattern, patternCount * sizeof(char16_t)) == 0) {
+      if (positions != nullptr) positions[found] = i;
+      ++found;
+      i += patternCount;
+      continue;
+    }
+    ++i;
+  }
+  return found;
+}
+
+// Hands the built text to the string: an owned buffer is swapped, a
+// caller's buffer takes a copy when it has the room, and otherwise the
+// string's resize reports why it cannot grow.
+int adoptResult(ZuStringW& s, char16_t* out, uint32_t length) {
+  if (s.ownsBuffer) {
+    std::free(s.data);
+    s.data = out;
+    s.length = length;
+    s.capacity = length + 1;
+    return 0;
+  }
+  if (s.data != nullptr && s.capacity > length) {
+    std::memcpy(s.data, out, (size_t{length} + 1) * sizeof(char16_t));
+    s.length = length;
+    std::free(out);
+    return 0;
+  }
+  std::free(out);
+  return s.resize(length + 1);
+}
+
+}  // namespace
+
+int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCount,
+                     const char16_t* value, uint32_t valueCount, const uint32_t* ranges,
+                     uint32_t rangeCount, uint32_t** newRanges, uint32_t* newRangeCount) {
+  if (newRanges != nullptr) {
+    *newRanges = nullptr;
+    *newRangeCount = 0;
+  }
+  if (patternCount == 0 || s.data == nullptr) return 0;
+  uint32_t matches = findOutside(s.data, s.length, pattern, patternCount, ranges, rangeCount, nullptr);
+  if (matches == 0) return 0;
+
+  auto* positions = static_cast<uint32_t*>(ramAllocC(matches * sizeof(uint32_t)));
+  if (positions == nullptr) return 1;
+  findOutside(s.data, s.length, pattern, patternCount, ranges, rangeCount, positions);
+
+  int64_t grownLength = int64_t{s.length} + int64_t{matches} * (int64_t{valueCount} - patternCount);
+  char16_t* out = nullptr;
+  if (grownLength >= UINT32_MAX) {
+    ramAddMemoryError();
+  } else {
+    out = static_cast<char16_t*>(ramAllocC((static_cast<size_t>(grownLength) + 1) * sizeof(char16_t)));
+  }
+  uint32_t* outRanges = nullptr;
+  uint32_t outRangeCount = rangeCount + (valueCount != 0 ? matches : 0);
+  if (out != nullptr && newRanges != nullptr && outRangeCount != 0) {
+    outRanges = static_cast<uint32_t*>(ramAllocC(size_t{outRangeCount} * 2 * sizeof(uint32_t)));
+    if (outRanges == nullptr) {
+      std::free(out);
+      out = nullptr;
+    }
+  }
+  if (out == nullptr) {
+    std::free(positions);
+    return 1;
+  }
+
+  uint32_t read = 0;
+  uint32_t write = 0;
+  uint32_t r = 0;
+  uint32_t kept = 0;
+  int64_t shift = 0;  // how far text at the read position has moved so far
+  for (uint32_t m = 0; m <= matches; ++m) {
+    uint32_t stop = m < matches ? positions[m] : s.length;
+    // Old stretches before the next match move by the shift so far.
+    while (outRanges != nullptr && r < rangeCount && ranges[2 * r] < stop) {
+      outRanges[2 * kept] = static_cast<uint32_t>(ranges[2 * r] + shift);
+      outRanges[2 * kept + 1] = ranges[2 * r + 1];
+      ++kept;
+      ++r;
+    }
+    std::memcpy(out + write, s.data + read, (stop - read) * sizeof(char16_t));
+    write += stop - read;
+    if (m == matches) break;
+    if (outRanges != nullptr && valueCount != 0) {
+      outRanges[2 * kept] = write;
+      outRanges[2 * kept + 1] = valueCount;
+      ++kept;
+    }
+    if (valueCount != 0) std::memcpy(out + write, value, valueCount * sizeof(char16_t));
+    write += valueCount;
+    read = stop + patternCount;
+    shift += int64_t{valueCount} - patternCount;
+  }
+  while (outRanges != nullptr && r < rangeCount) {  // stretches behind the last match
+    outRanges[2 * kept] = static_cast<uint32_t>(ranges[2 * r] + shift);
+    outRanges[2 * kept + 1] = ranges[2 * r + 1];
+    ++kept;
+    ++r;
+  }
+  out[write] = 0;
+  std::free(positions);
+
+  if (adoptResult(s, out, write) != 0) {
+    std::free(outRanges);
+    return 1;
+  }
+  if (newRanges != nullptr) {
+    *newRanges = outRanges;
+    *newRangeCount = kept;
+  }
+  return 0;
+}

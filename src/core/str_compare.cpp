@@ -1,0 +1,350 @@
+#include "core/str_compare.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/text_units.h"
+#include "mds/ram.h"
+
+using zutext::combinePair;
+using zutext::foldedOrder;
+using zutext::isHighSurrogate;
+using zutext::isLowSurrogate;
+
+namespace {
+
+int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+int byLength(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Code points of a UTF-16 text, counted (end set) or NUL-terminated.
+struct CodePoints {
+  const char16_t* p;
+  const char16_t* end;  // null: up to the NUL
+
+  bool done() const { return end != nullptr ? p >= end : *p == 0; }
+  // REQUIRES: !done().
+  uint32_t next() {
+    uint32_t unit = *p++;
+    if (!isHighSurrogate(unit)) return unit;
+    if (!done() && isLowSurrogate(*p)) return combinePair(unit, *p++);
+    // Without its low surrogate: the lowest code point of its block.
+    return (unit - 0xD800) * 0x400 + 0x10000;
+  }
+};
+
+CodePoints terminated(const char16_t* text) { return {text, nullptr}; }
+CodePoints counted(const char16_t* text, uint32_t count) { return {text, text + count}; }
+
+uint32_t same(uint32_t codePoint) { return codePoint; }
+uint32_t upper(uint32_t codePoint) { return static_cast<uint32_t>(u_toupper(static_cast<UChar32>(codePoint))); }
+
+template <class Fold>
+int compareCodePoints(CodePoints a, CodePoints b, Fold fold) {
+  for (;;) {
+    bool endA = a.done();
+    bool endB = b.done();
+    if (endA || endB) return endA == endB ? 0 : (endA ? -1 : 1);
+    uint32_t x = a.next();
+    uint32_t y = b.next();
+    if (x == y) continue;
+    x = fold(x);
+    y = fold(y);
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+// A NUL-terminated copy for the collation functions: on the stack when
+// short, else on the heap.
+class TerminatedCopy {
+ public:
+  TerminatedCopy() = default;
+  ~TerminatedCopy() { ramFreeC(heap_); }
+  TerminatedCopy(const TerminatedCopy&) = delete;
+  TerminatedCopy& operator=(const TerminatedCopy&) = delete;
+
+  // False after recording out-of-memory.
+  bool make(const unsigned char* text, uint32_t length) {
+    char* to = local_;
+    if (length >= sizeof local_) {
+      heap_ = static_cast<char*>(ramAllocC(size_t{length} + 1));
+      if (heap_ == nullptr) return false;
+      to = heap_;
+    }
+    memcpy(to, text, length);
+    to[length] = 0;
+    text_ = to;
+    return true;
+  }
+  const char* text() const { return text_; }
+
+ private:
+  char local_[512];
+  char* heap_ = nullptr;
+  const char* text_ = "";
+};
+
+}  // namespace
+
+namespace zutext {
+
+bool wideCharsEqual(const char16_t* a, uint32_t sizeA, const char16_t* b, uint32_t sizeB, bool exact) {
+  uint32_t x = sizeA == 2 ? combinePair(a[0], a[1]) : a[0];
+  uint32_t y = sizeB == 2 ? combinePair(b[0], b[1]) : b[0];
+  return x == y || (!exact && upper(x) == upper(y));
+}
+
+}  // namespace zutext
+
+// ---- byte text ----
+
+int strCompare(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  int order = common == 0 ? 0 : memcmp(a, b, common);
+  return order != 0 ? sign(order) : byLength(lengthA, lengthB);
+}
+
+// Compares ASCII bytes while both texts stay ASCII, at most limit of them.
+// Returns true with *order set when the comparison is decided.
+inline bool asciiPrefix(const unsigned char*& a, const unsigned char*& b, uint32_t limit, int* order) {
+  for (uint32_t i = 0; i < limit; ++i, ++a, ++b) {
+    unsigned char x = *a;
+    unsigned char y = *b;
+    if ((x | y) >= 0x80) return false;
+    if (x != y) {
+      x = zutext::asciiUpper(x);
+      y = zutext::asciiUpper(y);
+      if (x != y) {
+        *order = x < y ? -1 : 1;
+        return true;
+      }
+    }
+    if (x == 0) {
+      *order = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A short ASCII prefix is decided without asking the locale: most texts
+// that differ do so early. Then, where the C library folds exactly the
+// ASCII letters (the C and UTF-8 locales, as this folding does there), its
+// equality is this equality, and its speed on long equal texts is hard to
+// match. Otherwise, or when the texts differ, the walk goes on from where
+// the prefix stopped (every byte before was a character of its own): in
+// locales with lead bytes honouring them, elsewhere as a plain folded byte
+// loop (in UTF-8 a byte above 0x7F never folds, so compares exactly).
+int strCompareCi(const unsigned char* a, const unsigned char* b) {
+  int order = 0;
+  if (asciiPrefix(a, b, 8, &order)) return order;
+  zutext::LocaleKind kind = zutext::localeKind();
+  if ((kind == zutext::LocaleKind::kAscii || kind == zutext::LocaleKind::kUtf8) &&
+      strcasecmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0) {
+    return 0;
+  }
+  bool leads = kind == zutext::LocaleKind::kMultibyte;
+  for (;;) {
+    if (leads && *a >= 0x80 && zuIsLeadByte(a)) {
+      // Multibyte characters compare exactly; b's NUL differs from a's
+      // non-zero bytes, so the comparison never reads past b.
+      if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
+      if (a[1] != b[1]) return a[1] < b[1] ? -1 : 1;
+      a += 2;
+      b += 2;
+      continue;
+    }
+    order = foldedOrder(*a, *b);
+    if (order != 0) return order;
+    if (*a == 0) return 0;
+    ++a;
+    ++b;
+  }
+}
+
+int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+  bool leads = zutext::localeKind() == zutext::LocaleKind::kMultibyte;
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  uint32_t pos = 0;
+  while (pos < common) {
+    // Equal words need no folding where no lead byte has to be honoured.
+    if (!leads && common - pos >= 8 && memcmp(a + pos, b + pos, 8) == 0) {
+      pos += 8;
+      continue;
+    }
+    if (leads && a[pos] >= 0x80 && zutext::localeLead(a + pos, lengthA - pos)) {
+      for (uint32_t k = 0; k < 2 && pos < common; ++k, ++pos) {
+        if (a[pos] != b[pos]) return a[pos] < b[pos] ? -1 : 1;
+      }
+      continue;
+    }
+    int order = foldedOrder(a[pos], b[pos]);
+    if (order != 0) return order;
+    ++pos;
+  }
+  return byLength(lengthA, lengthB);
+}
+
+int strEqualCi(const unsigned char* a, const unsigned char* b) { return strCompareCi(a, b) == 0 ? 1 : 0; }
+
+int strEqualCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+  return lengthA == lengthB && strCompareCi(a, lengthA, b, lengthB) == 0 ? 1 : 0;
+}
+
+int strComparePad(const unsigned char* a, const unsigned char* b) {
+  uint32_t lengthA = zutext::unitLength(a);
+  uint32_t lengthB = zutext::unitLength(b);
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  int order = common == 0 ? 0 : memcmp(a, b, common);
+  if (order != 0) return sign(order);
+  const unsigned char* rest = (lengthA > lengthB ? a : b) + common;
+  for (; *rest != 0; ++rest) {
+    if (*rest != ' ') return lengthA > lengthB ? 1 : -1;
+  }
+  return 0;
+}
+
+int strCompareIntl(const unsigned char* a, const unsigned char* b) {
+  return sign(strcoll(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)));
+}
+
+int strCompareIntl(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+  TerminatedCopy copyA;
+  TerminatedCopy copyB;
+  if (!copyA.make(a, lengthA) || !copyB.make(b, lengthB)) return 0;
+  return sign(strcoll(copyA.text(), copyB.text()));
+}
+
+// Reduced to -1/0/1 before anything narrower sees it: a collation value
+// cut to 16 bits could change its sign.
+int strCompareCiIntl(const unsigned char* a, const unsigned char* b) { return strCompareIntl(a, b); }
+
+int strCompareCiIntl(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+  return strCompareIntl(a, lengthA, b, lengthB);
+}
+
+int strCompareWithMaxLength(const unsigned char* a, const unsigned char* b, uint32_t n) {
+  return sign(strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), n));
+}
+
+int floatCompare(const void* a, const void* b) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  bool negativeX = (x[7] & 0x80) != 0;
+  bool negativeY = (y[7] & 0x80) != 0;
+  if (negativeX != negativeY) return negativeX ? -1 : 1;
+  for (int i = 7; i >= 0; --i) {
+    if (x[i] == y[i]) continue;
+    int magnitude = x[i] > y[i] ? 1 : -1;
+    return negativeX ? -magnitude : magnitude;
+  }
+  return 0;
+}
+
+int isCharEqual(const unsigned char* a, const unsigned char* b, int exact) {
+  auto sizeA = static_cast<uint32_t>(zuCharNext(a, ZU_CP_ANSI) - a);
+  auto sizeB = static_cast<uint32_t>(zuCharNext(b, ZU_CP_ANSI) - b);
+  return zutext::byteCharsEqual(a, sizeA, b, sizeB, exact != 0) ? 1 : 0;
+}
+
+// ---- UTF-16 text ----
+
+int strCompare(const char16_t* a, const char16_t* b) { return compareCodePoints(terminated(a), terminated(b), same); }
+
+int strCompare(const char16_t* a, uint32_t count, const char16_t* b) {
+  return compareCodePoints(counted(a, count), terminated(b), same);
+}
+
+int strCompare(const char16_t* a, uint32_t countA, const char16_t* b, uint32_t countB) {
+  return compareCodePoints(counted(a, countA), counted(b, countB), same);
+}
+
+int strCompareCi(const char16_t* a, const char16_t* b) {
+  return compareCodePoints(terminated(a), terminated(b), upper);
+}
+
+int strCompareCi(const char16_t* a, uint32_t count, const char16_t* b) {
+  return compareCodePoints(counted(a, count), terminated(b), upper);
+}
+
+int strCompareCi(const char16_t* a, uint32_t countA, const char16_t* b, uint32_t countB) {
+  return compareCodePoints(counted(a, countA), counted(b, countB), upper);
+}
+
+int strEqual(const char16_t* a, const char16_t* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b ? 1 : 0;
+}
+
+int strEqual(const char16_t* a, uint32_t count, const char16_t* b) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (b[i] == 0 || a[i] != b[i]) return 0;
+  }
+  return b[count] == 0 ? 1 : 0;
+}
+
+int strEqual(const char16_t* a, const char16_t* b, uint32_t count) { return strEqual(b, count, a); }
+
+int strEqualSameLens(const char16_t* a, const char16_t* b, uint32_t count) {
+  return count == 0 || memcmp(a, b, size_t{count} * sizeof(char16_t)) == 0 ? 1 : 0;
+}
+
+int strEqualCi(const char16_t* a, const char16_t* b) {
+  return compareCodePoints(terminated(a), terminated(b), upper) == 0 ? 1 : 0;
+}
+
+int strEqualCi(const char16_t* a, uint32_t count, const char16_t* b) {
+  return compareCodePoints(counted(a, count), terminated(b), upper) == 0 ? 1 : 0;
+}
+
+int strEqualCi(const char16_t* a, const char16_t* b, uint32_t count) {
+  return compareCodePoints(terminated(a), counted(b, count), upper) == 0 ? 1 : 0;
+}
+
+int strEqualCi(const char16_t* a, uint32_t countA, const char16_t* b, uint32_t countB) {
+  return compareCodePoints(counted(a, countA), counted(b, countB), upper) == 0 ? 1 : 0;
+}
+
+int strCompareUTF8(const char16_t* a, const unsigned char* b) {
+  for (;;) {
+    if (*a == 0) return *b == 0 ? 0 : -1;
+    if (*b == 0) return 1;
+    uint32_t x = *a++;
+    if (isHighSurrogate(x)) {
+      if (*a == 0) return -1;
+      x = isLowSurrogate(*a) ? combinePair(x, *a++) : (x - 0xD800) * 0x400 + 0x10000;
+    }
+    unsigned char lead = *b++;
+    uint32_t y = lead;
+    int trail = 0;
+    if (lead >= 0xF0) {
+      y = lead & 0x07;
+      trail = 3;
+    } else if (lead >= 0xE0) {
+      y = lead & 0x0F;
+      trail = 2;
+    } else if (lead >= 0x80) {
+      y = lead & 0x1F;
+      trail = 1;
+    }
+    for (int k = 0; k < trail; ++k) {
+      if (*b == 0) return -1;
+      y = y << 6 | (*b++ & 0x3F);
+    }
+    if (x != y) return x < y ? -1 : 1;
+  }
+}
+
+int strCompareIntl(const char16_t* a, const char16_t* b) { return sign(u_strcmpCodePointOrder(a, b)); }
+
+int isCharEqual(const char16_t* a, const char16_t* b, int exact) {
+  zutext::WideSteps steps;
+  return steps.equal(a, steps.size(a, 2), b, steps.size(b, 2), exact != 0) ? 1 : 0;
+}

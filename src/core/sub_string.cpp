@@ -1,0 +1,58 @@
+#include "core/sub_string.h"
+
+#include <cstring>
+
+#include "core/str_routines.h"
+#include "core/unit_conversion.h"
+
+namespace {
+
+unsigned char* bytesOf(const char* text) {
+  return reinterpret_cast<unsigned char*>(const_cast<char*>(text));
+}
+
+uint32_t byteCount(const char* text) {
+  return text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0;
+}
+
+}  // namespace
+
+// ---- ZuSubString ----
+
+ZuSubString::ZuSubString(const char* text) { initialize(bytesOf(text), byteCount(text)); }
+
+ZuSubString::ZuSubString(const char* text, zuCPType cp) {
+  initialize(bytesOf(text), byteCount(text), cp);
+}
+
+void ZuSubString::initialize(const unsigned char* text, uint32_t count) {
+  initialize(text, count, ZU_CP_ANSI);
+}
+
+// A view never writes through data; the pointer is non-const because the
+// owning strings derived from it do.
+void ZuSubString::initialize(const unsigned char* text, uint32_t count, zuCPType cp) {
+  data = const_cast<unsigned char*>(text);
+  length = text != nullptr ? count : 0;
+  initialLength = length;
+  codePage = cp;
+}
+
+int ZuSubString::compare(const ZuObject* other) const {
+  const auto* view = static_cast<const ZuSubString*>(other);
+  static const unsigned char kEmpty[1] = {0};
+  const unsigned char* a = data != nullptr ? data : kEmpty;
+  const unsigned char* b = view->data != nullptr ? view->data : kEmpty;
+  return static_cast<int16_t>(strCompareCi(a, length, b, view->length));
+}
+
+// ---- ZuSubStringW ----
+
+ZuSubStringW::ZuSubStringW(const char16_t* text) {
+  initialize(text, text != nullptr ? zuUnitLength(text) : 0);
+}
+
+void ZuSubStringW::initialize(const char16_t* text, uint32_t count) {
+  data = const_cast<char16_t*>(text);
+  length = text != nullptr ? count : 0;
+}

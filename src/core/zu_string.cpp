@@ -1,0 +1,290 @@
+#include "core/zu_string.h"
+
+#include <unicode/ustring.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "core/error.h"
+#include "core/error_numbers.h"
+#include "core/protected_replace.h"
+#include "core/unit_conversion.h"
+#include "mds/ram.h"
+
+// The byte and UTF-16 strings share their buffer handling: these templates
+// work on either class through its data, length, capacity and ownsBuffer.
+namespace {
+
+const char kOutOfMemory[] = "Out Of Memory";
+
+template <typename String>
+using UnitOf = std::remove_pointer_t<decltype(String::data)>;
+
+// n units plus nothing: the caller counts the NUL in n.
+template <typename String>
+int resizeBuffer(String& s, uint32_t n) {
+  if (!s.ownsBuffer) {
+    addError(ZU_ERR_FIXED_BUFFER);
+    return 1;
+  }
+  size_t bytes = (n != 0 ? size_t{n} : 1) * sizeof(UnitOf<String>);
+  void* grown = std::realloc(s.data, bytes);
+  if (grown == nullptr) {
+    ramAddMemoryError();
+    return 1;
+  }
+  s.data = static_cast<UnitOf<String>*>(grown);
+  s.capacity = n;
+  return 0;
+}
+
+template <typename String>
+int ensureRoom(String& s, uint64_t n) {
+  if (n > UINT32_MAX) {
+    ramAddMemoryError();
+    return 1;
+  }
+  if (s.data != nullptr && s.capacity >= n) return 0;
+  return s.resize(static_cast<uint32_t>(n));
+}
+
+// Appends count units; text may lie in the string's own buffer.
+template <typename String>
+int concatUnits(String& s, const UnitOf<String>* text, uint32_t count) {
+  if (text == nullptr || count == 0) return 0;
+  bool inside = s.data != nullptr && text >= s.data && text < s.data + s.capacity;
+  size_t offset = inside ? static_cast<size_t>(text - s.data) : 0;
+  if (ensureRoom(s, uint64_t{s.length} + count + 1) != 0) return 1;
+  if (inside) text = s.data + offset;
+  std::memmove(s.data + s.length, text, size_t{count} * sizeof(UnitOf<String>));
+  s.length += count;
+  return 0;
+}
+
+// Copies count units into an exact new buffer with a NUL; the old owned
+// buffer goes only after the copy, since text may point into it.
+template <typename String>
+int copyIn(String& s, const UnitOf<String>* text, uint32_t count) {
+  if (text == nullptr) count = 0;
+  if (uint64_t{count} + 1 > UINT32_MAX / sizeof(UnitOf<String>)) {
+    ramAddMemoryError();
+    s.unInitialize();
+    return 1;
+  }
+  auto* fresh = static_cast<UnitOf<String>*>(ramAllocC((size_t{count} + 1) * sizeof(UnitOf<String>)));
+  if (fresh == nullptr) {
+    s.unInitialize();
+    return 1;
+  }
+  if (count != 0) std::memcpy(fresh, text, size_t{count} * sizeof(UnitOf<String>));
+  fresh[count] = 0;
+  s.unInitialize();
+  s.data = fresh;
+  s.length = count;
+  s.capacity = count + 1;
+  s.ownsBuffer = 1;
+  return 0;
+}
+
+template <typename String>
+void releaseBuffer(String& s) {
+  if (s.ownsBuffer) std::free(s.data);
+  s.data = nullptr;
+  s.length = 0;
+  s.capacity = 0;
+  s.ownsBuffer = 1;
+}
+
+template <typename String>
+void useBuffer(String& s, UnitOf<String>* buffer, uint32_t capacity, uint32_t count, int owns) {
+  releaseBuffer(s);
+  s.data = buffer;
+  s.capacity = buffer != nullptr ? capacity : 0;
+  s.length = buffer != nullptr ? count : 0;
+  s.ownsBuffer = owns;
+}
+
+}  // namespace
+
+// ---- ZuString ----
+
+ZuString::~ZuString() { releaseBuffer(*this); }
+
+void ZuString::unInitialize() {
+  releaseBuffer(*this);
+  initialLength = 0;
+}
+
+int ZuString::initialize(const char* text) { return initialize(text, ZU_CP_ANSI); }
+
+int ZuString::initialize(const char* text, zuCPType cp) {
+  auto count = text != nullptr ? static_cast<uint32_t>(std::strlen(text)) : 0u;
+  return initialize(reinterpret_cast<const unsigned char*>(text), count, cp);
+}
+
+int ZuString::initialize(const unsigned char* text, uint32_t count) {
+  return initialize(text, count, ZU_CP_ANSI);
+}
+
+int ZuString::initialize(const unsigned char* text, uint32_t count, zuCPType cp) {
+  codePage = cp;
+  int result = copyIn(*this, text, count);
+  initialLength = length;
+  return result;
+}
+
+int ZuString::initialize(uint32_t room) { return initialize(room, ZU_CP_ANSI); }
+
+int ZuString::initialize(uint32_t room, zuCPType cp) {
+  unInitialize();
+  codePage = cp;
+  if (ensureRoom(*this, uint64_t{room} + 1) != 0) return 1;
+  data[0] = 0;
+  return 0;
+}
+
+void ZuString::initializeWithBuffer(unsigned char* buffer, uint32_t room, uint32_t count) {
+  initializeWithBuffer(buffer, room, ZU_CP_ANSI, count);
+}
+
+void ZuString::initializeWithBuffer(unsigned char* buffer, uint32_t room, zuCPType cp,
+                                    uint32_t count) {
+  useBuffer(*this, buffer, room, count, 0);
+  codePage = cp;
+  initialLength = length;
+}
+
+void ZuString::initializeTakeBuffer(unsigned char* buffer, uint32_t room, zuCPType cp,
+                                    uint32_t count) {
+  useBuffer(*this, buffer, room, count, 1);
+  codePage = cp;
+  initialLength = length;
+}
+
+int ZuString::resize(uint32_t n) { return resizeBuffer(*this, n); }
+
+int ZuString::ensureCapacity(uint32_t n) { return ensureRoom(*this, n); }
+
+int ZuString::concat(unsigned char byte) { return concatUnits(*this, &byte, 1); }
+
+int ZuString::concat(const char* text) {
+  if (text == nullptr) return 0;
+  return concatUnits(*this, reinterpret_cast<const unsigned char*>(text),
+                     static_cast<uint32_t>(std::strlen(text)));
+}
+
+int ZuString::concat(const unsigned char* text, uint32_t count) {
+  return concatUnits(*this, text, count);
+}
+
+// ---- ZuStringW ----
+
+ZuStringW::~ZuStringW() {
+  releaseBuffer(*this);
+  std::free(narrowCopy);
+}
+
+void ZuStringW::unInitialize() { releaseBuffer(*this); }
+
+int ZuStringW::initialize(const char16_t* text) {
+  if (text == nullptr) {
+    unInitialize();
+    return 0;
+  }
+  return copyIn(*this, text, zuUnitLength(text));
+}
+
+int ZuStringW::initialize(const char16_t* text, uint32_t count) { return copyIn(*this, text, count); }
+
+int ZuStringW::initialize(const char* bytes, uint32_t count, zuCPType cp) {
+  uint64_t byteCount = cp == ZU_CP_UCS2 ? 2 * uint64_t{count} : count;
+  if (byteCount > UINT32_MAX) {
+    ramAddMemoryError();
+    return 1;
+  }
+  char16_t* units = nullptr;
+  uint32_t unitCount = 0;
+  ZuTextResult result = zuBytesToUnits(reinterpret_cast<const unsigned char*>(bytes),
+                                       static_cast<uint32_t>(byteCount), cp, &units, &unitCount);
+  if (result == ZU_TEXT_NO_MEMORY) {
+    unInitialize();
+    return 1;
+  }
+  if (result == ZU_TEXT_INVALID) {
+    unInitialize();
+    addError(ZU_ERR_CONVERT_FAILED).setState(u"01004");
+    return 1;
+  }
+  // The converted block becomes the buffer: it is exactly unitCount + 1 long.
+  initializeTakeBuffer(units, unitCount + 1, unitCount);
+  return 0;
+}
+
+int ZuStringW::initialize(uint32_t room) {
+  unInitialize();
+  if (ensureRoom(*this, uint64_t{room} + 1) != 0) return 1;
+  data[0] = 0;
+  return 0;
+}
+
+void ZuStringW::initializeWithBuffer(char16_t* buffer, uint32_t room, uint32_t count) {
+  useBuffer(*this, buffer, room, count, 0);
+}
+
+void ZuStringW::initializeTakeBuffer(char16_t* buffer, uint32_t room, uint32_t count) {
+  useBuffer(*this, buffer, room, count, 1);
+}
+
+int ZuStringW::resize(uint32_t n) { return resizeBuffer(*this, n); }
+
+int ZuStringW::ensureCapacity(uint32_t n) { return ensureRoom(*this, n); }
+
+// The NUL is kept after the text because error texts are read as
+// NUL-terminated strings; the room for it is always there.
+int ZuStringW::concat(const char16_t* text, uint32_t count) {
+  if (concatUnits(*this, text, count) != 0) return 1;
+  if (data != nullptr) data[length] = 0;
+  return 0;
+}
+
+int ZuStringW::concat(const char16_t* text) {
+  if (text == nullptr) return 0;
+  return concat(text, zuUnitLength(text));
+}
+
+int ZuStringW::replaceSubString(const char16_t* pattern, uint32_t patternCount,
+                                const char16_t* text, uint32_t textCount) {
+  if (pattern == nullptr) return 0;
+  if (text == nullptr) textCount = 0;
+  return zuReplaceOutside(*this, pattern, patternCount, text, textCount, nullptr, 0, nullptr,
+                          nullptr);
+}
+
+const char* ZuStringW::asCStr(zuCPType cp) {
+  std::free(narrowCopy);
+  narrowCopy = nullptr;
+  uint64_t size = 3 * uint64_t{length} + 1;
+  if (size > UINT32_MAX) {
+    ramAddMemoryError();
+    return kOutOfMemory;
+  }
+  auto* copy = static_cast<char*>(ramAllocC(static_cast<size_t>(size)));
+  if (copy == nullptr) return kOutOfMemory;
+  if (cp == ZU_CP_UTF8) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = 0;
+    u_strToUTF8(copy, static_cast<int32_t>(size), &written, reinterpret_cast<const UChar*>(getData()),
+                static_cast<int32_t>(length), &status);
+    if (U_FAILURE(status)) {
+      // Text that is not UTF-16 (an unpaired surrogate) is narrowed unit by unit.
+      for (uint32_t i = 0; i < length; ++i) copy[i] = static_cast<char>(data[i] & 0xFF);
+      written = static_cast<int32_t>(length);
+    }
+    copy[written] = 0;
+  } else {
+    zuUnitsToBytes(getData(), length, ZU_CP_ANSI, copy, static_cast<uint32_t>(size));
+  }
+  narrowCopy = copy;
+  return copy;
+}

@@ -1,0 +1,145 @@
+#include "core/zu_string.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::string bytesOf(const ZuString& s) { return std::string(reinterpret_cast<char*>(s.data), s.length); }
+
+TEST(ZuSubString, InitializeSetsLengthsAndCodePage) {
+  const unsigned char text[] = "abcdef";
+  ZuSubString view(text, 3, ZU_CP_UTF8);
+  EXPECT_EQ(view.getCodePage(), ZU_CP_UTF8);
+  view.initialize(text + 1, 4);
+  EXPECT_EQ(view.getCodePage(), ZU_CP_ANSI);
+  EXPECT_EQ(view.length, 4u);
+  EXPECT_EQ(view.initialLength, 4u);
+  EXPECT_EQ(view.getData(), text + 1);
+
+  ZuSubString fromText("xyz");
+  EXPECT_EQ(fromText.length, 3u);
+  ZuSubString none(static_cast<const char*>(nullptr));
+  EXPECT_EQ(none.length, 0u);
+  ZuSubStringW wide(u"wide");
+  EXPECT_EQ(wide.getLength(), 4u);
+}
+
+TEST(ZuSubString, CompareIgnoresCaseOverBothLengths) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {{"Select", "SELECT", 0}, {"abc", "abd", -1}, {"abcd", "ABC", 1}, {"", "a", -1}, {"", "", 0}};
+  for (const Case& c : cases) {
+    ZuSubString a(c.a);
+    ZuSubString b(c.b);
+    int result = a.compare(&b);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " " << c.b;
+  }
+}
+
+// Growth is exact: each append grows the buffer to what it needs plus the
+// NUL's room, nothing more.
+TEST(ZuString, GrowsExactlyAndKeepsRoomForTheNul) {
+  ZuString s;
+  ASSERT_EQ(s.initialize("ab"), 0);
+  EXPECT_EQ(s.getCapacity(), 3u);
+  EXPECT_EQ(s.initialLength, 2u);
+  ASSERT_EQ(s.concat("cde"), 0);
+  EXPECT_EQ(s.getCapacity(), 6u);
+  ASSERT_EQ(s.concat(static_cast<unsigned char>('f')), 0);
+  EXPECT_EQ(s.getCapacity(), 7u);
+  ASSERT_EQ(s.concat(s.data, 3), 0);  // from its own buffer, which moves
+  EXPECT_EQ(bytesOf(s), "abcdefabc");
+  EXPECT_EQ(s.getCapacity(), 10u);
+  EXPECT_EQ(s.initialLength, 2u);
+  s.unInitialize();
+  EXPECT_EQ(s.data, nullptr);
+  EXPECT_EQ(s.length + s.initialLength + s.getCapacity(), 0u);
+
+  ASSERT_EQ(s.initialize(uint32_t{10}, ZU_CP_UTF8), 0);
+  EXPECT_EQ(s.getCapacity(), 11u);
+  EXPECT_EQ(s.codePage, ZU_CP_UTF8);
+  ASSERT_EQ(s.concat("0123456789"), 0);
+  EXPECT_EQ(s.getCapacity(), 11u);  // fitted: no growth
+}
+
+TEST(ZuString, CallersBufferNeverGrows) {
+  zutest::ErrorListScope errors;
+  unsigned char fixed[8] = "abc";
+  ZuString s;
+  s.initializeWithBuffer(fixed, sizeof fixed, 3);
+  ASSERT_EQ(s.concat("defg"), 0);  // fits with the NUL's room
+  EXPECT_EQ(s.data, fixed);
+  EXPECT_EQ(s.concat("h"), 1);
+  EXPECT_EQ(errors.lastNumber(), 2716);
+  EXPECT_EQ(bytesOf(s), "abcdefg");
+  EXPECT_EQ(s.resize(2), 1);  // even shrinking
+
+  ZuStringW w;
+  char16_t units[4] = u"ab";
+  w.initializeWithBuffer(units, 4, 2);
+  errors.list().clearLastError();
+  EXPECT_EQ(w.concat(u"cde"), 1);
+  EXPECT_EQ(errors.lastNumber(), 2716);
+  EXPECT_EQ(w.replaceSubString(u"b", 1, u"B", 1), 0);  // same length: in place
+  EXPECT_EQ(std::u16string(units), u"aB");
+  EXPECT_EQ(w.replaceSubString(u"B", 1, u"BBBB", 4), 1);
+  EXPECT_EQ(std::u16string(w.getData()), u"aB");
+
+  // A taken buffer is the string's own: it grows and is freed.
+  auto* taken = static_cast<unsigned char*>(malloc(2));
+  taken[0] = 'x';
+  s.initializeTakeBuffer(taken, 2, ZU_CP_ANSI, 1);
+  ASSERT_EQ(s.concat("yz"), 0);
+  EXPECT_EQ(bytesOf(s), "xyz");
+}
+
+TEST(ZuStringW, InitializeFromBytes) {
+  zutest::ErrorListScope errors;
+  ZuStringW s;
+  ASSERT_EQ(s.initialize("\xc3\xa9", 2, ZU_CP_UTF8), 0);
+  EXPECT_EQ(s.getLength(), 1u);
+  EXPECT_EQ(s.getData()[0], 0x00E9);
+  EXPECT_EQ(s.getData()[1], 0);
+
+  const char16_t units[] = u"uv";
+  ASSERT_EQ(s.initialize(reinterpret_cast<const char*>(units), 2, ZU_CP_UCS2), 0);
+  EXPECT_EQ(std::u16string(s.getData()), u"uv");
+
+  EXPECT_EQ(s.initialize("\xff", 1, ZU_CP_UTF8), 1);
+  ZuError* error = errors.list().getLastError();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->getErrorNumber(), 2737);
+  EXPECT_EQ(std::u16string(error->state), u"01004");
+  EXPECT_FALSE(error->isWarning());
+}
+
+TEST(ZuStringW, AsCStr) {
+  ZuStringW s;
+  ASSERT_EQ(s.initialize(u"d\u00e9j\u00e0 \U0001F600"), 0);
+  EXPECT_STREQ(s.asCStr(ZU_CP_UTF8), "d\xc3\xa9j\xc3\xa0 \xf0\x9f\x98\x80");
+  // Not UTF-16 (a lone surrogate): narrowed unit by unit.
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0x0141, 0};
+  ASSERT_EQ(s.initialize(lone), 0);
+  const char* narrowed = s.asCStr(ZU_CP_UTF8);
+  EXPECT_EQ(std::string(narrowed, 4), std::string("a\0bA", 4));
+
+  int status = zutest::inChild([] {
+    ZuStringW text;
+    CHILD_CHECK(text.initialize(u"caf\u00e9") == 0);
+    CHILD_CHECK_STR("caf?", text.asCStr(ZU_CP_ANSI));  // the "C" locale has no e-acute
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) return 2;
+    CHILD_CHECK_STR("caf\xc3\xa9", text.asCStr(ZU_CP_ANSI));
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 class ZuErrorList;
 class ZuThreadInfo;
+struct UConverter;
 
 enum ErrorType : int32_t { ZU_ERROR = 0, ZU_WARNING = 1 };
 enum ErrSpecialError : int32_t { ZU_MEMORY_ERROR = 1, ZU_DUMMY_ERROR = 2 };
@@ -27,6 +28,12 @@ class ZuError : public ZuNode {
   // Byte text in cp; parameters given as bytes arrive in cp too.
   ZuError(uint16_t number, const char* text, zuCPType cp, ErrorType type, uint16_t stateId,
           int32_t native);
+  // Byte text in the converter's or the numbered character set; kept as
+  // UTF-8 (code page type 3).
+  ZuError(uint16_t number, const char* text, UConverter* converter, ErrorType type,
+          uint16_t stateId, int32_t native);
+  ZuError(uint16_t number, const char* text, int32_t characterSet, ErrorType type,
+          uint16_t stateId, int32_t native);
   // The two static errors; constant-initialised so that code running in
   // other static initialisers may already use them.
   constexpr explicit ZuError(ErrSpecialError kind)
@@ -107,6 +114,10 @@ class ZuErrorList : public ZuSortedArray {
   // A new error, or null after recording out-of-memory.
   virtual ZuError* allocError(uint16_t number, const char* text, zuCPType cp, ErrorType type,
                               uint16_t stateId, int32_t native);
+  virtual ZuError* allocError(uint16_t number, const char* text, int32_t characterSet,
+                              ErrorType type, uint16_t stateId, int32_t native);
+  virtual ZuError* allocError(uint16_t number, const char* text, UConverter* converter,
+                              ErrorType type, uint16_t stateId, int32_t native);
   virtual ZuError* allocError(uint16_t number, const char16_t* text, ErrorType type,
                               uint16_t stateId, int32_t native);
 

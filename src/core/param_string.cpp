@@ -1,15 +1,19 @@
 #include "core/param_string.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/protected_replace.h"
 #include "core/unit_conversion.h"
 
-uint32_t zuDecimalW(char16_t* out, uint32_t value) {
-  char16_t reversed[10];
+namespace {
+
+template <typename Unit>
+uint32_t decimalUnits(Unit* out, uint32_t value) {
+  Unit reversed[10];
   uint32_t n = 0;
   do {
-    reversed[n++] = static_cast<char16_t>(u'0' + value % 10);
+    reversed[n++] = static_cast<Unit>('0' + value % 10);
     value /= 10;
   } while (value != 0);
   for (uint32_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
@@ -17,71 +21,118 @@ uint32_t zuDecimalW(char16_t* out, uint32_t value) {
   return n;
 }
 
-ZuParamStringW::~ZuParamStringW() { dropRanges(); }
-
-void ZuParamStringW::dropRanges() {
-  std::free(valueRanges);
-  valueRanges = nullptr;
-  rangeCount = 0;
+template <typename Unit>
+uint32_t matchString(Unit* buf, Unit kind, uint32_t number) {
+  uint32_t at = 0;
+  buf[at++] = '%';
+  buf[at++] = kind;
+  // The x keeps %s1 from matching the start of a two-digit placeholder.
+  if (number >= 10) buf[at++] = 'x';
+  return decimalUnits(buf + at, number);
 }
 
-int ZuParamStringW::settle(int result) {
+template <class P>
+void dropRanges(P& p) {
+  std::free(p.valueRanges);
+  p.valueRanges = nullptr;
+  p.rangeCount = 0;
+}
+
+template <class P>
+int settle(P& p, int result) {
   if (result != 0) {
-    paramFlags |= 1;
+    p.paramFlags |= 1;
   } else {
-    paramFlags &= static_cast<uint8_t>(~1u);
+    p.paramFlags &= static_cast<uint8_t>(~1u);
   }
   return result;
 }
 
-int ZuParamStringW::initialize(const char16_t* text) {
-  unInitialize();
-  dropRanges();
-  paramCounter = 0;
-  return settle(ZuStringW::initialize(text));
+// Starts a template afresh: the old text, counter and stretches go.
+template <class P>
+void restart(P& p) {
+  p.unInitialize();
+  dropRanges(p);
+  p.paramCounter = 0;
 }
 
-int ZuParamStringW::initialize(const char* bytes, uint32_t count, zuCPType cp) {
-  unInitialize();
-  dropRanges();
-  paramCounter = 0;
-  return settle(ZuStringW::initialize(bytes, count, cp));
-}
-
-uint32_t ZuParamStringW::buildMatchString(char16_t* buf, char16_t kind, uint32_t number) {
-  uint32_t at = 0;
-  buf[at++] = u'%';
-  buf[at++] = kind;
-  // The x keeps %s1 from matching the start of a two-digit placeholder.
-  if (number >= 10) buf[at++] = u'x';
-  return zuDecimalW(buf + at, number);
-}
-
-int ZuParamStringW::fill(char16_t kind, const char16_t* value, uint32_t valueCount) {
-  ++paramCounter;
-  char16_t pattern[16];
-  uint32_t patternCount = buildMatchString(pattern, kind, paramCounter);
-  patternCount += paramCounter >= 10 ? 3 : 2;
+// Fills the placeholder of the next number with value, outside the
+// stretches earlier values occupy. 0/1; a failure sets the error flag.
+template <class P, typename Unit>
+int fill(P& p, Unit kind, const Unit* value, uint32_t valueCount) {
+  ++p.paramCounter;
+  Unit pattern[16];
+  uint32_t patternCount = matchString(pattern, kind, p.paramCounter);
+  patternCount += p.paramCounter >= 10 ? 3 : 2;
 
   // Stretches reaching past the text (left by a base-class reset) protect nothing.
-  while (rangeCount != 0 &&
-         uint64_t{valueRanges[2 * (rangeCount - 1)]} + valueRanges[2 * rangeCount - 1] > length) {
-    --rangeCount;
+  while (p.rangeCount != 0 &&
+         uint64_t{p.valueRanges[2 * (p.rangeCount - 1)]} + p.valueRanges[2 * p.rangeCount - 1] > p.length) {
+    --p.rangeCount;
   }
 
   uint32_t* moved = nullptr;
   uint32_t movedCount = 0;
-  if (zuReplaceOutside(*this, pattern, patternCount, value, valueCount, valueRanges, rangeCount,
-                       &moved, &movedCount) != 0) {
-    paramFlags |= 1;
+  if (zuReplaceOutside(p, pattern, patternCount, value, valueCount, p.valueRanges, p.rangeCount, &moved,
+                       &movedCount) != 0) {
+    p.paramFlags |= 1;
     return 1;
   }
   if (moved != nullptr) {
-    std::free(valueRanges);
-    valueRanges = moved;
-    rangeCount = movedCount;
+    std::free(p.valueRanges);
+    p.valueRanges = moved;
+    p.rangeCount = movedCount;
   }
   return 0;
+}
+
+template <class P, typename Unit>
+int fillNumber(P& p, int64_t value) {
+  Unit digits[12];
+  uint32_t n = 0;
+  uint32_t magnitude = static_cast<uint32_t>(value);
+  if (value < 0) {
+    digits[n++] = '-';
+    magnitude = static_cast<uint32_t>(-value);
+  }
+  n += decimalUnits(digits + n, magnitude);
+  return fill(p, static_cast<Unit>('d'), digits, n);
+}
+
+template <class P, class Value>
+P& chain(P& p, Value value) {
+  if (!p.hasError()) p.setParam(value);
+  return p;
+}
+
+}  // namespace
+
+uint32_t zuDecimalW(char16_t* out, uint32_t value) { return decimalUnits(out, value); }
+
+// ---- ZuParamStringW ----
+
+ZuParamStringW::~ZuParamStringW() { ::dropRanges(*this); }
+
+void ZuParamStringW::dropRanges() { ::dropRanges(*this); }
+
+int ZuParamStringW::settle(int result) { return ::settle(*this, result); }
+
+int ZuParamStringW::initialize(const char16_t* text) {
+  restart(*this);
+  return settle(ZuStringW::initialize(text));
+}
+
+int ZuParamStringW::initialize(const char* bytes, uint32_t count, zuCPType cp) {
+  restart(*this);
+  return settle(ZuStringW::initialize(bytes, count, cp));
+}
+
+uint32_t ZuParamStringW::buildMatchString(char16_t* buf, char16_t kind, uint32_t number) {
+  return matchString(buf, kind, number);
+}
+
+int ZuParamStringW::fill(char16_t kind, const char16_t* value, uint32_t valueCount) {
+  return ::fill(*this, kind, value, valueCount);
 }
 
 int ZuParamStringW::setParam(const char16_t* text) {
@@ -94,40 +145,49 @@ int ZuParamStringW::setParam(const ZuSubStringW& view) {
   return fill(u's', view.data, view.length);
 }
 
-int ZuParamStringW::setParam(uint32_t value) {
-  char16_t digits[12];
-  uint32_t n = zuDecimalW(digits, value);
-  return fill(u'd', digits, n);
+int ZuParamStringW::setParam(uint32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
+int ZuParamStringW::setParam(int32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
+ZuParamStringW& ZuParamStringW::operator<<(const char16_t* text) { return chain(*this, text); }
+ZuParamStringW& ZuParamStringW::operator<<(const ZuSubStringW& view) { return chain<ZuParamStringW, const ZuSubStringW&>(*this, view); }
+ZuParamStringW& ZuParamStringW::operator<<(uint32_t value) { return chain(*this, value); }
+ZuParamStringW& ZuParamStringW::operator<<(int32_t value) { return chain(*this, value); }
+
+// ---- ZuParamString ----
+
+ZuParamString::~ZuParamString() { ::dropRanges(*this); }
+
+int ZuParamString::initialize(const char* text) { return initialize(text, ZU_CP_ANSI); }
+
+int ZuParamString::initialize(const char* text, zuCPType cp) {
+  restart(*this);
+  return ::settle(*this, ZuString::initialize(text, cp));
 }
 
-int ZuParamStringW::setParam(int32_t value) {
-  char16_t digits[12];
-  uint32_t n = 0;
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    digits[n++] = u'-';
-    magnitude = 0u - magnitude;
-  }
-  n += zuDecimalW(digits + n, magnitude);
-  return fill(u'd', digits, n);
+int ZuParamString::initialize(const unsigned char* text, uint32_t count, zuCPType cp) {
+  restart(*this);
+  return ::settle(*this, ZuString::initialize(text, count, cp));
 }
 
-ZuParamStringW& ZuParamStringW::operator<<(const char16_t* text) {
-  if (!hasError()) setParam(text);
-  return *this;
+uint32_t ZuParamString::buildMatchString(unsigned char* buf, unsigned char kind, uint32_t number) {
+  return matchString(buf, kind, number);
 }
 
-ZuParamStringW& ZuParamStringW::operator<<(const ZuSubStringW& view) {
-  if (!hasError()) setParam(view);
-  return *this;
+int ZuParamString::setParam(const char* text) {
+  static const unsigned char kNothing[1] = {0};
+  if (text == nullptr) return ::fill(*this, static_cast<unsigned char>('s'), kNothing, 0);
+  return ::fill(*this, static_cast<unsigned char>('s'), reinterpret_cast<const unsigned char*>(text),
+                static_cast<uint32_t>(std::strlen(text)));
 }
 
-ZuParamStringW& ZuParamStringW::operator<<(uint32_t value) {
-  if (!hasError()) setParam(value);
-  return *this;
+int ZuParamString::setParam(const ZuSubString& view) {
+  static const unsigned char kNothing[1] = {0};
+  const unsigned char* bytes = view.data != nullptr ? view.data : kNothing;
+  return ::fill(*this, static_cast<unsigned char>('s'), bytes, view.data != nullptr ? view.length : 0);
 }
 
-ZuParamStringW& ZuParamStringW::operator<<(int32_t value) {
-  if (!hasError()) setParam(value);
-  return *this;
-}
+int ZuParamString::setParam(uint32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
+int ZuParamString::setParam(int32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
+ZuParamString& ZuParamString::operator<<(const char* text) { return chain(*this, text); }
+ZuParamString& ZuParamString::operator<<(const ZuSubString& view) { return chain<ZuParamString, const ZuSubString&>(*this, view); }
+ZuParamString& ZuParamString::operator<<(uint32_t value) { return chain(*this, value); }
+ZuParamString& ZuParamString::operator<<(int32_t value) { return chain(*this, value); }

@@ -24,6 +24,8 @@ class ZuParamStringW : public ZuStringW {
   // sticky error flag by the outcome. 0/1.
   int initialize(const char16_t* text);
   int initialize(const char* bytes, uint32_t count, zuCPType cp);
+  int initialize(const char* bytes, uint32_t count, UConverter* converter);
+  int initialize(const char* bytes, uint32_t count, int32_t characterSet);
 
   // Each increments the counter and replaces every placeholder of the new
   // number ("s" for text and views, "d" for numbers) by the value. 0/1; a
@@ -58,6 +60,37 @@ class ZuParamStringW : public ZuStringW {
   int fill(char16_t kind, const char16_t* value, uint32_t valueCount);
   void dropRanges();
   int settle(int result);
+};
+
+// The byte twin: the same placeholders and rules over text in the string's
+// code page. Owns its buffer and the table of value stretches. One thread
+// at a time.
+class ZuParamString : public ZuString {
+ public:
+  ZuParamString() = default;
+  ~ZuParamString() override;
+
+  int initialize(const char* text);
+  int initialize(const char* text, zuCPType cp);
+  int initialize(const unsigned char* text, uint32_t count, zuCPType cp);
+
+  int setParam(const char* text);  // null deletes the placeholders
+  int setParam(const ZuSubString& view);
+  int setParam(uint32_t value);
+  int setParam(int32_t value);
+  ZuParamString& operator<<(const char* text);
+  ZuParamString& operator<<(const ZuSubString& view);
+  ZuParamString& operator<<(uint32_t value);
+  ZuParamString& operator<<(int32_t value);
+
+  int hasError() const { return (paramFlags & 1) != 0; }
+  void restartParameters() { paramCounter = 0; }
+  static uint32_t buildMatchString(unsigned char* buf, unsigned char kind, uint32_t number);
+
+  uint16_t paramCounter = 0;
+  uint8_t paramFlags = 0;  // bit 0: sticky error
+  uint32_t* valueRanges = nullptr;
+  uint32_t rangeCount = 0;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/text_storage.h"
 #include "core/zu_string.h"
 #include "mds/ram.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 // Occurrences of a pattern that lie wholly outside the protected stretches.
 // With `positions` set, stores them.
-uint32_t findOutside(const char16_t* text, uint32_t length, const char16_t* pattern,
+template <typename Unit>
+uint32_t findOutside(const Unit* text, uint32_t length, const Unit* pattern,
                      uint32_t patternCount, const uint32_t* ranges, uint32_t rangeCount,
                      uint32_t* positions) {
   uint32_t found = 0;
@@ -25,7 +27,7 @@ uint32_t findOutside(const char16_t* text, uint32_t length, const char16_t* patt
       continue;
     }
     bool clear = r >= rangeCount || uint64_t{i} + patternCount <= ranges[2 * r];
-    if (clear && std::memcmp(text + i, pattern, patternCount * sizeof(char16_t)) == 0) {
+    if (clear && std::memcmp(text + i, pattern, patternCount * sizeof(Unit)) == 0) {
       if (positions != nullptr) positions[found] = i;
       ++found;
       i += patternCount;
@@ -39,29 +41,30 @@ uint32_t findOutside(const char16_t* text, uint32_t length, const char16_t* patt
 // Hands the built text to the string: an owned buffer is swapped, a
 // caller's buffer takes a copy when it has the room, and otherwise the
 // string's resize reports why it cannot grow.
-int adoptResult(ZuStringW& s, char16_t* out, uint32_t length) {
+template <typename String, typename Unit>
+int adoptResult(String& s, Unit* out, uint32_t length) {
+  size_t unit = sizeof(Unit);
   if (s.ownsBuffer) {
-    std::free(s.data);
+    zuReleaseText(s.data, s.capacity * unit, s.wipes != 0);
     s.data = out;
     s.length = length;
     s.capacity = length + 1;
     return 0;
   }
   if (s.data != nullptr && s.capacity > length) {
-    std::memcpy(s.data, out, (size_t{length} + 1) * sizeof(char16_t));
+    std::memcpy(s.data, out, (size_t{length} + 1) * sizeof(Unit));
     s.length = length;
-    std::free(out);
+    zuReleaseText(out, (size_t{length} + 1) * unit, s.wipes != 0);
     return 0;
   }
-  std::free(out);
+  zuReleaseText(out, (size_t{length} + 1) * unit, s.wipes != 0);
   return s.resize(length + 1);
 }
 
-}  // namespace
-
-int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCount,
-                     const char16_t* value, uint32_t valueCount, const uint32_t* ranges,
-                     uint32_t rangeCount, uint32_t** newRanges, uint32_t* newRangeCount) {
+template <typename String, typename Unit>
+int replaceOutside(String& s, const Unit* pattern, uint32_t patternCount, const Unit* value,
+                   uint32_t valueCount, const uint32_t* ranges, uint32_t rangeCount,
+                   uint32_t** newRanges, uint32_t* newRangeCount) {
   if (newRanges != nullptr) {
     *newRanges = nullptr;
     *newRangeCount = 0;
@@ -75,11 +78,11 @@ int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCoun
   findOutside(s.data, s.length, pattern, patternCount, ranges, rangeCount, positions);
 
   int64_t grownLength = int64_t{s.length} + int64_t{matches} * (int64_t{valueCount} - patternCount);
-  char16_t* out = nullptr;
+  Unit* out = nullptr;
   if (grownLength >= UINT32_MAX) {
     ramAddMemoryError();
   } else {
-    out = static_cast<char16_t*>(ramAllocC((static_cast<size_t>(grownLength) + 1) * sizeof(char16_t)));
+    out = static_cast<Unit*>(ramAllocC((static_cast<size_t>(grownLength) + 1) * sizeof(Unit)));
   }
   uint32_t* outRanges = nullptr;
   uint32_t outRangeCount = rangeCount + (valueCount != 0 ? matches : 0);
@@ -109,7 +112,7 @@ int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCoun
       ++kept;
       ++r;
     }
-    std::memcpy(out + write, s.data + read, (stop - read) * sizeof(char16_t));
+    std::memcpy(out + write, s.data + read, (stop - read) * sizeof(Unit));
     write += stop - read;
     if (m == matches) break;
     if (outRanges != nullptr && valueCount != 0) {
@@ -117,7 +120,7 @@ int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCoun
       outRanges[2 * kept + 1] = valueCount;
       ++kept;
     }
-    if (valueCount != 0) std::memcpy(out + write, value, valueCount * sizeof(char16_t));
+    if (valueCount != 0) std::memcpy(out + write, value, valueCount * sizeof(Unit));
     write += valueCount;
     read = stop + patternCount;
     shift += int64_t{valueCount} - patternCount;
@@ -140,4 +143,20 @@ int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCoun
     *newRangeCount = kept;
   }
   return 0;
+}
+
+}  // namespace
+
+int zuReplaceOutside(ZuStringW& s, const char16_t* pattern, uint32_t patternCount,
+                     const char16_t* value, uint32_t valueCount, const uint32_t* ranges,
+                     uint32_t rangeCount, uint32_t** newRanges, uint32_t* newRangeCount) {
+  return replaceOutside(s, pattern, patternCount, value, valueCount, ranges, rangeCount, newRanges,
+                        newRangeCount);
+}
+
+int zuReplaceOutside(ZuString& s, const unsigned char* pattern, uint32_t patternCount,
+                     const unsigned char* value, uint32_t valueCount, const uint32_t* ranges,
+                     uint32_t rangeCount, uint32_t** newRanges, uint32_t* newRangeCount) {
+  return replaceOutside(s, pattern, patternCount, value, valueCount, ranges, rangeCount, newRanges,
+                        newRangeCount);
 }

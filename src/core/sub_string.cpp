@@ -56,3 +56,27 @@ void ZuSubStringW::initialize(const char16_t* text, uint32_t count) {
   data = const_cast<char16_t*>(text);
   length = text != nullptr ? count : 0;
 }
+
+// ---- hashing ----
+
+uint32_t ZuSubString::hash() const {
+  unsigned char head[5];
+  uint32_t n = length < 5 ? length : 5;
+  if (n == 0) return 0;
+  std::memcpy(head, data, n);
+  strUpper(head, n);
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < n; ++i) sum += head[i];
+  return sum;
+}
+
+uint32_t ZuSubStringW::hash() const {
+  char16_t head[6];
+  uint32_t n = length < 6 ? length : 6;
+  if (n == 0) return 0;
+  std::memcpy(head, data, n * sizeof(char16_t));
+  strUpper(head, n);
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < n; ++i) sum += static_cast<uint32_t>(head[i]) << (3 * i);
+  return sum;
+}

@@ -8,6 +8,10 @@
 #include "core/object.h"
 #include "core/zu_types.h"
 
+class ZuArray;
+class ZuString;
+class ZuStringW;
+
 // Names length bytes at data; owns nothing and is valid only while the text
 // lives. One thread at a time.
 class ZuSubString : public ZuObject {
@@ -30,6 +34,33 @@ class ZuSubString : public ZuObject {
   // byte view too.
   int compare(const ZuObject* other) const override;
 
+  // The sum of the first five bytes upper-cased: equal ignoring case hashes
+  // alike. Empty hashes to 0.
+  uint32_t hash() const;
+
+  // Offsets are in bytes; characters are stepped in the code page, so a
+  // trail byte never matches. length when not found.
+  uint32_t findChar(unsigned char ch, uint32_t start) const;
+  uint32_t findSubString(const char* pattern, uint32_t start) const;  // exact bytes
+  uint16_t countChar(unsigned char ch) const;  // stops at a NUL byte too
+  // The first name (NUL-terminated) equal to the view; count when none.
+  uint16_t indexInSet(const char* const* names, uint16_t count) const;
+  uint16_t indexInSetCi(const char* const* names, uint16_t count) const;
+  int isEnclosedInBraces() const;
+  int hasSpecialChars() const;  // a leading "{" or any ";"
+  // Shortens the view while its last byte is white space.
+  void rightBlankTrim();
+  // out becomes the text between enclosing braces, or empty without them.
+  int removeEnclosingBracesStr(ZuString& out) const;
+  // out becomes the view without its first byte (an opening delimiter),
+  // an escape byte dropped and the byte after it taken literally, a lead
+  // byte taken with its trail byte (alone when it is the last). Never
+  // reads past the view. 0/1.
+  int copySpecialStr(ZuString& out, unsigned char escape) const;
+  // Appends to array a new ZuString (in the view's code page) for each
+  // non-empty line; the text is scanned by length and never written. 0/1.
+  int getLines(ZuArray& array) const;
+
   uint32_t getLength() const { return length; }
   const unsigned char* getData() const { return data; }
   zuCPType getCodePage() const { return codePage; }
@@ -50,6 +81,22 @@ class ZuSubStringW : public ZuObject {
   ZuSubStringW& operator=(const ZuSubStringW&) = delete;
 
   void initialize(const char16_t* text, uint32_t count);
+
+  // The first six units upper-cased, unit i shifted left by 3 * i bits.
+  uint32_t hash() const;
+
+  // As the byte forms, in units; a surrogate pair is one character.
+  uint32_t findChar(char16_t ch, uint32_t start) const;
+  uint32_t findSubString(const char16_t* pattern, uint32_t start) const;
+  uint16_t countChar(char16_t ch) const;
+  uint16_t indexInSet(const char16_t* const* names, uint16_t count) const;
+  uint16_t indexInSetCi(const char16_t* const* names, uint16_t count) const;
+  int isEnclosedInBraces() const;
+  int hasSpecialChars() const;
+  void rightBlankTrim();
+  int removeEnclosingBracesStr(ZuStringW& out) const;
+  int copySpecialStr(ZuStringW& out, char16_t escape) const;  // a pair stays whole
+  int getLines(ZuArray& array) const;  // lines become ZuStringW objects
 
   uint32_t getLength() const { return length; }
   const char16_t* getData() const { return data; }

@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/error_numbers.h"
 #include "core/protected_replace.h"
+#include "core/text_storage.h"
 #include "core/unit_conversion.h"
 #include "mds/ram.h"
 
@@ -29,7 +30,7 @@ int resizeBuffer(String& s, uint32_t n) {
     return 1;
   }
   size_t bytes = (n != 0 ? size_t{n} : 1) * sizeof(UnitOf<String>);
-  void* grown = std::realloc(s.data, bytes);
+  void* grown = zuResizeText(s.data, size_t{s.capacity} * sizeof(UnitOf<String>), bytes, s.wipes != 0);
   if (grown == nullptr) {
     ramAddMemoryError();
     return 1;
@@ -89,7 +90,7 @@ int copyIn(String& s, const UnitOf<String>* text, uint32_t count) {
 
 template <typename String>
 void releaseBuffer(String& s) {
-  if (s.ownsBuffer) std::free(s.data);
+  if (s.ownsBuffer) zuReleaseText(s.data, size_t{s.capacity} * sizeof(UnitOf<String>), s.wipes != 0);
   s.data = nullptr;
   s.length = 0;
   s.capacity = 0;
@@ -180,9 +181,15 @@ int ZuString::concat(const unsigned char* text, uint32_t count) {
 
 // ---- ZuStringW ----
 
+// The narrow copy of a wiping string carries the secret too.
+static void releaseNarrow(char*& copy, bool wipe) {
+  if (copy != nullptr) zuReleaseText(copy, std::strlen(copy) + 1, wipe);
+  copy = nullptr;
+}
+
 ZuStringW::~ZuStringW() {
   releaseBuffer(*this);
-  std::free(narrowCopy);
+  releaseNarrow(narrowCopy, wipes != 0);
 }
 
 void ZuStringW::unInitialize() { releaseBuffer(*this); }
@@ -262,8 +269,7 @@ int ZuStringW::replaceSubString(const char16_t* pattern, uint32_t patternCount,
 }
 
 const char* ZuStringW::asCStr(zuCPType cp) {
-  std::free(narrowCopy);
-  narrowCopy = nullptr;
+  releaseNarrow(narrowCopy, wipes != 0);
   uint64_t size = 3 * uint64_t{length} + 1;
   if (size > UINT32_MAX) {
     ramAddMemoryError();

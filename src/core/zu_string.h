@@ -7,6 +7,8 @@
 
 #include "core/sub_string.h"
 
+struct UConverter;
+
 // Owns its buffer when ownsBuffer is set (then resize grows it exactly to
 // what is asked); a caller's buffer is used as is and never grows. Lengths
 // never count the NUL, but every growth leaves room for one. One thread at a
@@ -44,10 +46,41 @@ class ZuString : public ZuSubString {
   int concat(const char* text);
   int concat(const unsigned char* text, uint32_t count);
 
+  // Replaces oldCount bytes at position by newCount bytes of text (0 with
+  // a text: NUL-terminated; a null text opens a gap, or deletes), then
+  // writes a NUL. 0/1.
+  int changeBytes(uint32_t position, uint32_t oldCount, const unsigned char* text, uint32_t newCount);
+  // Every occurrence, left to right; what was put in is never searched
+  // again. A null text deletes. 0/1.
+  int replaceSubString(const char* pattern, const char* text);
+  // The content becomes quote + content (inner quotes doubled) + quote.
+  int addQuotes(unsigned char quote);
+  // Appends the view as such a literal; the view may lie in this string.
+  int addQuotedBytes(const ZuSubString& view, unsigned char quote);
+  // Drops "--" comments (to the line break) and "/* */" comments (an open
+  // one to the end) in one scan that keeps '...', "..." and [...] literals
+  // whole, so nothing inside a literal is taken for a comment. Returns 0.
+  int removeComments();
+  // The reverse of addQuotes, in place: the first byte is the quote. 0.
+  int removeQuotes();
+  // Each run of line breaks (tabs; carriage returns and line feeds)
+  // outside quotes becomes one blank, and a run at the end vanishes. Quotes
+  // are tracked only when quote1 is not 0. Works in place by length. 0/1.
+  int removeLineBreaks(unsigned char quote1, unsigned char quote2, unsigned char quote3);
+  int removeTabs(unsigned char quote1, unsigned char quote2, unsigned char quote3);
+  int removeLineFeeds(unsigned char quote1, unsigned char quote2, unsigned char quote3);
+  // Appends line breaks until the text ends in at least count of them. 0/1.
+  int forceEol(uint32_t count);
+  // Breaks lines longer than width bytes at their last blank outside
+  // quotes (the blank becomes the line break, so the length stays); a line
+  // without such a blank stays whole. Returns 0.
+  int insertLineBreaks(uint32_t width, unsigned char quote1, unsigned char quote2, unsigned char quote3);
+
   uint32_t getCapacity() const { return capacity; }
 
   uint32_t capacity = 0;
   int32_t ownsBuffer = 1;
+  int32_t wipes = 0;  // set by ZuStringEx: every release wipes first
 };
 
 // The UTF-16 twin. Also owns the byte copy last made by asCStr. One thread
@@ -66,6 +99,9 @@ class ZuStringW : public ZuSubStringW {
   // locale's encoding, anything else UTF-8. Text that does not convert adds
   // error 2737 with state "01004". 0/1.
   int initialize(const char* bytes, uint32_t count, zuCPType cp);
+  // count bytes in the converter's or the numbered character set. 0/1.
+  int initialize(const char* bytes, uint32_t count, UConverter* converter);
+  int initialize(const char* bytes, uint32_t count, int32_t characterSet);
   int initialize(uint32_t capacity);
   void initializeWithBuffer(char16_t* buffer, uint32_t capacity, uint32_t count);
   void initializeTakeBuffer(char16_t* buffer, uint32_t capacity, uint32_t count);
@@ -80,6 +116,16 @@ class ZuStringW : public ZuSubStringW {
   // put in is never searched again. A null text deletes. 0/1.
   int replaceSubString(const char16_t* pattern, uint32_t patternCount, const char16_t* text,
                        uint32_t textCount);
+  int changeChars(uint32_t position, uint32_t oldCount, const char16_t* text, uint32_t newCount);
+  int addQuotes(char16_t quote);
+  int addQuotedChars(const ZuSubStringW& view, char16_t quote);
+  int removeComments();  // as ZuString::removeComments
+  int removeQuotes();
+  int removeLineBreaks(char16_t quote1, char16_t quote2, char16_t quote3);
+  int removeTabs(char16_t quote1, char16_t quote2, char16_t quote3);
+  int removeLineFeeds(char16_t quote1, char16_t quote2, char16_t quote3);
+  int forceEol(uint32_t count);
+  int insertLineBreaks(uint32_t width, char16_t quote1, char16_t quote2, char16_t quote3);
 
   // A NUL-terminated byte copy, owned by the string until the next call:
   // UTF-8 for ZU_CP_UTF8, the locale's encoding otherwise. "Out Of Memory"
@@ -92,6 +138,21 @@ class ZuStringW : public ZuSubStringW {
   uint32_t capacity = 0;         // units, room for the NUL included
   char* narrowCopy = nullptr;
   int32_t ownsBuffer = 1;
+  int32_t wipes = 0;  // set by ZuStringWEx: every release wipes first
+};
+
+// A byte string for passwords and keys: its storage is wiped on every
+// release (resize, unInitialize through any pointer, destruction).
+class ZuStringEx : public ZuString {
+ public:
+  ZuStringEx() { wipes = 1; }
+  explicit ZuStringEx(zuCPType cp) : ZuString(cp) { wipes = 1; }
+};
+
+// The UTF-16 twin of ZuStringEx; the narrow copy of asCStr is wiped too.
+class ZuStringWEx : public ZuStringW {
+ public:
+  ZuStringWEx() { wipes = 1; }
 };
 
 #endif

@@ -33,6 +33,7 @@ TEST(AppendPath, EveryElementEndsInColon) {
 
 // Sets a clean environment for the search in a child process.
 void searchEnvironment(const std::string& root) {
+  InstallDirLocation[0] = '\0';  // let the search set it from XK_INSTALLDIR
   for (const char* name : {"PATH", "HOME", "ZU", "ZULIB", "LD_LIBRARY_PATH", "LD_RUN_PATH",
                            "XK_INSTALLDIR", "ODBCINI", "ODBC_INI"}) {
     unsetenv(name);

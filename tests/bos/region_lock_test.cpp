@@ -96,7 +96,9 @@ TEST_F(RegionLock, OtherThreadsOverlapIsRefused) {
         },
         &result);
     EXPECT_EQ(c.result, result) << c.start << "+" << c.length;
-    if (c.result == 1) EXPECT_EQ(1512, number);
+    if (c.result == 1) {
+      EXPECT_EQ(1512, number);
+    }
   }
   EXPECT_EQ(0, bosRegionLock(fd_, 1, 10, 20));
 }

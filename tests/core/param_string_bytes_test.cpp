@@ -1,0 +1,60 @@
+#include "core/param_string.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/error_numbers.h"
+
+#include "support/test_support.h"
+
+namespace {
+
+std::string text(const ZuParamString& s) { return std::string(reinterpret_cast<const char*>(s.data), s.length); }
+
+TEST(ParamStringBytesTest, FillsNumberedPlaceholdersInOrder) {
+  ZuParamString p;
+  ASSERT_EQ(p.initialize("%s1 of %d2"), 0);
+  p << "row" << 5u;
+  EXPECT_EQ(text(p), "row of 5");
+
+  ASSERT_EQ(p.initialize("%s1 of %d2"), 0);  // a number first fills %d1
+  p << 5u << "row";
+  EXPECT_EQ(text(p), "%s1 of %d2");
+
+  ASSERT_EQ(p.initialize("[%sx10|%s1|%d2]"), 0);
+  p << "one" << int32_t{-42};
+  for (uint32_t i = 3; i <= 9; ++i) p << i;
+  p << "ten";
+  EXPECT_EQ(text(p), "[ten|one|-42]");
+  EXPECT_EQ(p.hasError(), 0);
+}
+
+TEST(ParamStringBytesTest, ValuesAreNeverSearchedForLaterPlaceholders) {
+  ZuParamString p;
+  ASSERT_EQ(p.initialize("a=%s1 b=%s2"), 0);
+  ZuSubString sneaky("%s2");
+  p << sneaky << "B";
+  EXPECT_EQ(text(p), "a=%s2 b=B");
+  ASSERT_EQ(p.initialize("x%s1y%s1"), 0);
+  p.setParam(static_cast<const char*>(nullptr));
+  EXPECT_EQ(text(p), "xy");
+}
+
+TEST(ParamStringBytesTest, FailureIsStickyUntilInitialize) {
+  zutest::ErrorListScope errors;
+  unsigned char buffer[8] = "<%s1>";
+  ZuParamString p;
+  p.initializeWithBuffer(buffer, sizeof buffer, 5);
+  p << "far too long for the buffer";
+  EXPECT_EQ(p.hasError(), 1);
+  EXPECT_EQ(errors.lastNumber(), ZU_ERR_FIXED_BUFFER);
+  p << "x";
+  EXPECT_EQ(p.paramCounter, 1u);  // the chain stopped
+  ASSERT_EQ(p.initialize("%d1"), 0);
+  EXPECT_EQ(p.hasError(), 0);
+  p << 7u;
+  EXPECT_EQ(text(p), "7");
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include "core/set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/dictionary.h"
+#include "core/error_numbers.h"
+#include "core/sub_string.h"
+
+#include "support/test_support.h"
+
+namespace {
+
+// Elements are small non-zero numbers in the pointer; the hash is the
+// number, so tests can steer start slots.
+class NumberSet : public ZuSet {
+ public:
+  uint32_t doHash(const void* e) const override { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e)); }
+  int areEqual(const void* a, const void* b) const override { return a == b; }
+};
+
+void* asElement(uint32_t n) { return reinterpret_cast<void*>(uintptr_t{n}); }
+
+// The first hash after `from` whose start slot equals slot.
+uint32_t hashForSlot(const ZuSet& set, uint32_t slot, uint32_t from) {
+  uint32_t h = from + 1;
+  while (set.startIndex(h) != slot) ++h;
+  return h;
+}
+
+TEST(SetTest, StartIndexAndGrowthArithmetic) {
+  NumberSet set;
+  ASSERT_EQ(set.initialize(10), 0);
+  EXPECT_EQ(set.getSlotCount(), 14u);
+  EXPECT_EQ(set.getCapacity(), 10u);
+  EXPECT_EQ(set.startIndex(1), 13u);
+  EXPECT_EQ(set.startIndex(0), 0u);
+  for (uint32_t i = 1; i <= 10; ++i) ASSERT_EQ(set.add(asElement(i)), 0);
+  EXPECT_EQ(set.getSlotCount(), 14u);
+  ASSERT_EQ(set.add(asElement(11)), 0);
+  EXPECT_EQ(set.getSlotCount(), 18u);  // 13 elements' room
+  EXPECT_EQ(set.getCount(), 11u);
+  EXPECT_EQ(set.getPeakCount(), 11u);
+  for (uint32_t i = 1; i <= 11; ++i) EXPECT_EQ(set.slotAt(set.findIndexOf(asElement(i))), asElement(i)) << i;
+  EXPECT_EQ(set.slotAt(set.findIndexOf(asElement(12))), nullptr);
+
+  // setCapacity and reset.
+  struct Case { uint32_t n, slots; } cases[] = {{0, 1}, {3, 5}, {10, 14}, {13, 18}, {49151, 65535}};
+  for (const Case& c : cases) EXPECT_EQ(set.setCapacity(c.n), c.slots) << c.n;
+  set.reset();
+  EXPECT_EQ(set.getSlotCount(), 0u);
+  EXPECT_EQ(set.getCount(), 0u);
+  EXPECT_EQ(set.getPeakCount(), 0u);
+}
+
+TEST(SetTest, CollidingElementsProbeDownwardAndWrap) {
+  NumberSet set;
+  ASSERT_EQ(set.initialize(10), 0);
+  uint32_t atFive = hashForSlot(set, 5, 0);
+  uint32_t alsoFive = hashForSlot(set, 5, atFive);
+  uint32_t atZero = hashForSlot(set, 0, 0);
+  uint32_t alsoZero = hashForSlot(set, 0, atZero);
+  for (uint32_t h : {atFive, alsoFive, atZero, alsoZero}) ASSERT_EQ(set.add(asElement(h)), 0);
+  EXPECT_EQ(set.findIndexOf(asElement(atFive)), 5u);
+  EXPECT_EQ(set.findIndexOf(asElement(alsoFive)), 4u);
+  EXPECT_EQ(set.findIndexOf(asElement(atZero)), 0u);
+  EXPECT_EQ(set.findIndexOf(asElement(alsoZero)), 13u);
+}
+
+TEST(SetTest, EqualElementIsNotCountedTwice) {
+  NumberSet set;
+  ASSERT_EQ(set.initialize(4), 0);
+  ASSERT_EQ(set.add(asElement(7)), 0);
+  ASSERT_EQ(set.add(asElement(7)), 0);
+  EXPECT_EQ(set.getCount(), 1u);
+}
+
+TEST(SetTest, GrowthBeyondTheSlotLimitIsRefusedBeforeStoring) {
+  zutest::ErrorListScope errors;
+  NumberSet set;
+  ASSERT_EQ(set.initialize(49151), 0);
+  ASSERT_EQ(set.getSlotCount(), 65535u);
+  for (uint32_t i = 1; i <= 49151; ++i) ASSERT_EQ(set.add(asElement(i)), 0) << i;
+  EXPECT_EQ(set.add(asElement(49152)), 1);
+  EXPECT_EQ(errors.lastNumber(), ZU_ERR_OUT_OF_MEMORY);
+  EXPECT_EQ(set.getCount(), 49151u);
+  EXPECT_EQ(set.getSlotCount(), 65535u);
+  EXPECT_EQ(set.slotAt(set.findIndexOf(asElement(49152))), nullptr);
+  EXPECT_EQ(set.slotAt(set.findIndexOf(asElement(1))), asElement(1));
+  EXPECT_EQ(set.initialize(60000), 1);  // more slots than startIndex reaches
+}
+
+TEST(SubStringHashTest, SumsUpperCasedHead) {
+  struct Case { const char* text; uint32_t hash; } cases[] = {
+      {"", 0}, {"abc", 198}, {"ABC", 198}, {"abcdefg", 65 + 66 + 67 + 68 + 69}, {"abcdeXYZ", 65 + 66 + 67 + 68 + 69}};
+  for (const Case& c : cases) EXPECT_EQ(ZuSubString(c.text).hash(), c.hash) << c.text;
+  EXPECT_EQ(ZuSubStringW(u"ab").hash(), 593u);
+  EXPECT_EQ(ZuSubStringW(u"AB").hash(), 593u);
+  EXPECT_EQ(ZuSubStringW(u"abcdefXYZ").hash(), ZuSubStringW(u"ABCDEFxyz").hash());
+}
+
+// A datum that counts its destructions.
+class Datum : public ZuObject {
+ public:
+  explicit Datum(int* deaths) : destroyed(deaths) {}
+  ~Datum() override { ++*destroyed; }
+  int* destroyed;
+};
+
+TEST(DictionaryTest, KeysOfEveryKindAndCase) {
+  ZuSubString driver("driver");
+  ZuSubString upper("DRIVER");
+  ZuSubString absent("server");
+  int deaths = 0;
+  Datum* datum = new Datum(&deaths);
+
+  ZuDictionary plain;
+  ASSERT_EQ(plain.initialize(8), 0);
+  ASSERT_EQ(plain.addAssoc(&driver, datum), 0);
+  ASSERT_EQ(plain.addAssoc(5u, 50u), 0);
+  EXPECT_EQ(plain.getPtrForKey(driver), datum);
+  EXPECT_EQ(plain.getPtrForKey(upper), nullptr);
+  EXPECT_EQ(plain.getPtrForKey(absent), nullptr);
+  EXPECT_EQ(plain.getIntForKey(5u), 50u);
+  EXPECT_EQ(plain.getIntForKey(6u), 0u);
+  EXPECT_EQ(plain.getIntForKey(0u), 0u);  // a view key is no number key
+  EXPECT_EQ(plain.doesExist(5u), 1);
+
+  ZuDictionary folded;
+  folded.setCaseInsensitive(true);
+  ASSERT_EQ(folded.initialize(8), 0);
+  ASSERT_EQ(folded.addAssoc(&driver, datum), 0);
+  EXPECT_EQ(folded.getPtrForKey(upper), datum);
+  ASSERT_EQ(folded.addAssoc(9u, 1u), 0);
+  ASSERT_EQ(folded.addAssoc(9u, 2u), 0);  // numbers still match without case
+  EXPECT_EQ(folded.getCount(), 2u);
+  EXPECT_EQ(folded.getIntForKey(9u), 2u);
+  delete datum;
+
+  ZuDictionaryW wide;
+  ZuSubStringW key(u"Dsn");
+  ZuSubStringW other(u"DSN");
+  wide.setCaseInsensitive(true);
+  ASSERT_EQ(wide.initialize(2), 0);
+  ASSERT_EQ(wide.addAssoc(&key, nullptr), 0);
+  EXPECT_EQ(wide.doesExist(other), 1);
+}
+
+TEST(DictionaryTest, EqualKeyReplacesWithoutLeakOrDoubleCount) {
+  int deaths = 0;
+  {
+    ZuDictionary dict;
+    dict.setOwnsKeysAndData(true);
+    ASSERT_EQ(dict.initialize(4), 0);
+    ASSERT_EQ(dict.addAssoc(1u, new Datum(&deaths)), 0);
+    Datum* second = new Datum(&deaths);
+    ASSERT_EQ(dict.addAssoc(1u, second), 0);
+    EXPECT_EQ(deaths, 1);  // the displaced datum went with its association
+    EXPECT_EQ(dict.getCount(), 1u);
+    EXPECT_EQ(dict.getPtrForKey(1u), second);
+    ASSERT_EQ(dict.addAssoc(1u, second), 0);  // same datum again survives
+    EXPECT_EQ(deaths, 1);
+    dict.deleteKeyAndData();
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(dict.getCount(), 0u);
+  }
+  // Without ownership only the association goes; the caller keeps the datum.
+  Datum kept(&deaths);
+  ZuDictionary dict;
+  ASSERT_EQ(dict.initialize(4), 0);
+  ASSERT_EQ(dict.addAssoc(1u, &kept), 0);
+  ASSERT_EQ(dict.addAssoc(1u, nullptr), 0);
+  EXPECT_EQ(deaths, 2);
+}
+
+TEST(DictionaryTest, DeleteKeyAndDataDestroysOwnedKeys) {
+  int deaths = 0;
+  ZuDictionary dict;
+  ASSERT_EQ(dict.initialize(2), 0);
+  ASSERT_EQ(dict.addAssoc(new ZuSubString("k1"), new Datum(&deaths)), 0);
+  ASSERT_EQ(dict.addAssoc(new ZuSubString("k2"), new Datum(&deaths)), 0);
+  ASSERT_EQ(dict.addAssoc(new ZuSubString("k3"), nullptr), 0);  // grows
+  dict.deleteKeyAndData();
+  EXPECT_EQ(deaths, 2);
+  EXPECT_EQ(dict.doesExist(ZuSubString("k1")), 0);
+}
+
+// Random additions and lookups against std::unordered_map: number keys and
+// string keys drawn from a small pool so that replacements happen often.
+TEST(DictionaryTest, AgreesWithUnorderedMapOverRandomOperations) {
+  std::mt19937 random(12345);
+  std::vector<std::string> pool;
+  for (int i = 0; i < 300; ++i) pool.push_back("key" + std::to_string(i * 7919 % 1000));
+  std::vector<ZuSubString*> views;
+  for (const std::string& s : pool) views.push_back(new ZuSubString(s.c_str()));
+
+  ZuDictionary dict;
+  ASSERT_EQ(dict.initialize(0), 0);
+  std::unordered_map<uint32_t, uint32_t> numbers;
+  std::unordered_map<std::string, ZuObject*> strings;
+  std::vector<ZuObject*> data;
+  for (int step = 0; step < 4000; ++step) {
+    uint32_t pick = random() % 300;
+    switch (random() % 4) {
+      case 0: {
+        uint32_t value = random();
+        ASSERT_EQ(dict.addAssoc(pick * 11u, value), 0);
+        numbers[pick * 11u] = value;
+        break;
+      }
+      case 1: {
+        data.push_back(new ZuSubString());
+        ASSERT_EQ(dict.addAssoc(views[pick], data.back()), 0);
+        strings[pool[pick]] = data.back();
+        break;
+      }
+      case 2: {
+        auto it = numbers.find(pick * 11u);
+        EXPECT_EQ(dict.getIntForKey(pick * 11u), it == numbers.end() ? 0u : it->second);
+        break;
+      }
+      default: {
+        ZuSubString probe(pool[pick].c_str());
+        auto it = strings.find(pool[pick]);
+        EXPECT_EQ(dict.getPtrForKey(probe), it == strings.end() ? nullptr : it->second);
+      }
+    }
+    ASSERT_EQ(dict.getCount(), numbers.size() + strings.size());
+    ASSERT_LT(dict.getCount(), dict.getSlotCount());
+  }
+  for (ZuObject* d : data) delete d;
+  for (ZuSubString* v : views) delete v;
+}
+
+}  // namespace

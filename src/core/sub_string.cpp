@@ -48,6 +48,14 @@ int ZuSubString::compare(const ZuObject* other) const {
 
 // ---- ZuSubStringW ----
 
+int ZuSubStringW::compare(const ZuObject* other) const {
+  const auto* view = static_cast<const ZuSubStringW*>(other);
+  static const char16_t kEmpty[1] = {0};
+  const char16_t* a = data != nullptr ? data : kEmpty;
+  const char16_t* b = view->data != nullptr ? view->data : kEmpty;
+  return static_cast<int16_t>(strCompareCi(a, length, b, view->length));
+}
+
 ZuSubStringW::ZuSubStringW(const char16_t* text) {
   initialize(text, text != nullptr ? zuUnitLength(text) : 0);
 }

@@ -82,6 +82,10 @@ class ZuSubStringW : public ZuObject {
 
   void initialize(const char16_t* text, uint32_t count);
 
+  // Case-insensitive by code point over both lengths; the other object is a
+  // UTF-16 view too.
+  int compare(const ZuObject* other) const override;
+
   // The first six units upper-cased, unit i shifted left by 3 * i bits.
   uint32_t hash() const;
 

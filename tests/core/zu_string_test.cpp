@@ -44,6 +44,25 @@ TEST(ZuSubString, CompareIgnoresCaseOverBothLengths) {
   }
 }
 
+TEST(ZuSubStringW, CompareIgnoresCaseByCodePointOverBothLengths) {
+  struct Case {
+    const char16_t* a;
+    const char16_t* b;
+    int sign;
+  } cases[] = {{u"Stra\u00dfe", u"STRA\u00dfE", 0},
+               {u"\u00e9t\u00e9", u"\u00c9T\u00c9", 0},
+               {u"abc", u"abd", -1},
+               {u"abcd", u"ABC", 1},
+               {u"\U0001F600", u"\uFFFF", 1},  // a pair orders by its code point
+               {u"", u"", 0}};
+  for (const Case& c : cases) {
+    ZuSubStringW a(c.a);
+    ZuSubStringW b(c.b);
+    int result = a.compare(&b);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign);
+  }
+}
+
 // Growth is exact: each append grows the buffer to what it needs plus the
 // NUL's room, nothing more.
 TEST(ZuString, GrowsExactlyAndKeepsRoomForTheNul) {

@@ -23,16 +23,17 @@ int32_t refuseArguments() {
 
 }  // namespace
 
-int32_t zuGetANSIStrFromUTF16Str(const char16_t* source, char* out, int32_t size) {
-  if (out == nullptr || size <= 0) return refuseArguments();
-  out[0] = 0;
-  if (source == nullptr) return 0;
-  int32_t units = 0;
-  while (units < kMaxSourceUnits && source[units] != 0) ++units;
+namespace {
+
+// Converts count source units through the thread's ISO-8859-1 converter into
+// out (size units, terminated); the number written, or -1 with the ICU error
+// recorded. Convert is ucnv_fromUChars or ucnv_toUChars.
+template <typename Out, typename In, typename Convert>
+int32_t latin1Convert(const In* source, int32_t count, Out* out, int32_t size, Convert convert) {
   ZuThreadConverter converter(ZU_CS_ISO_8859_1);
   if (converter.get() == nullptr) return -1;
   UErrorCode status = U_ZERO_ERROR;
-  int32_t length = ucnv_fromUChars(converter.get(), out, size - 1, source, units, &status);
+  int32_t length = convert(converter.get(), out, size - 1, source, count, &status);
   if (U_FAILURE(status)) {
     out[0] = 0;
     checkICUreturn(status);
@@ -42,22 +43,23 @@ int32_t zuGetANSIStrFromUTF16Str(const char16_t* source, char* out, int32_t size
   return length;
 }
 
+}  // namespace
+
+int32_t zuGetANSIStrFromUTF16Str(const char16_t* source, char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return refuseArguments();
+  out[0] = 0;
+  if (source == nullptr) return 0;
+  int32_t units = 0;
+  while (units < kMaxSourceUnits && source[units] != 0) ++units;
+  return latin1Convert(source, units, out, size, ucnv_fromUChars);
+}
+
 int32_t zuGetUTF16StrFromANSIStr(const char* source, char16_t* out, int32_t size) {
   if (out == nullptr || size <= 0) return refuseArguments();
   out[0] = 0;
   if (source == nullptr) return 0;
   int32_t bytes = static_cast<int32_t>(strnlen(source, static_cast<size_t>(size - 1)));
-  ZuThreadConverter converter(ZU_CS_ISO_8859_1);
-  if (converter.get() == nullptr) return -1;
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = ucnv_toUChars(converter.get(), out, size - 1, source, bytes, &status);
-  if (U_FAILURE(status)) {
-    out[0] = 0;
-    checkICUreturn(status);
-    return -1;
-  }
-  out[length] = 0;
-  return length;
+  return latin1Convert(source, bytes, out, size, ucnv_toUChars);
 }
 
 int32_t zuGetUTF8StrFromUTF16Str(const char16_t* source, char* out, int32_t size) {

@@ -99,6 +99,17 @@ int fillNumber(P& p, int64_t value) {
   return fill(p, static_cast<Unit>('d'), digits, n);
 }
 
+// The text made a literal (quote + text, inner quotes doubled + quote),
+// then set as a text value. A failure to build it fails the parameter.
+template <class P, class Temp, typename Unit>
+int fillQuoted(P& p, Temp& literal, Unit quote) {
+  if (literal.addQuotes(quote) != 0) {
+    ++p.paramCounter;
+    return settle(p, 1);
+  }
+  return fill(p, static_cast<Unit>('s'), literal.data, literal.length);
+}
+
 template <class P, class Value>
 P& chain(P& p, Value value) {
   if (!p.hasError()) p.setParam(value);
@@ -147,6 +158,15 @@ int ZuParamStringW::setParam(const ZuSubStringW& view) {
 
 int ZuParamStringW::setParam(uint32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
 int ZuParamStringW::setParam(int32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
+int ZuParamStringW::setQuotedParam(const char16_t* text, char16_t quote) {
+  ZuStringW literal;
+  if (literal.initialize(text) != 0) {
+    ++paramCounter;
+    return settle(1);
+  }
+  return fillQuoted(*this, literal, quote);
+}
+
 ZuParamStringW& ZuParamStringW::operator<<(const char16_t* text) { return chain(*this, text); }
 ZuParamStringW& ZuParamStringW::operator<<(const ZuSubStringW& view) { return chain<ZuParamStringW, const ZuSubStringW&>(*this, view); }
 ZuParamStringW& ZuParamStringW::operator<<(uint32_t value) { return chain(*this, value); }
@@ -187,6 +207,15 @@ int ZuParamString::setParam(const ZuSubString& view) {
 
 int ZuParamString::setParam(uint32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
 int ZuParamString::setParam(int32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
+int ZuParamString::setQuotedParam(const char* text, unsigned char quote) {
+  ZuString literal;
+  if (literal.initialize(text, codePage) != 0) {
+    ++paramCounter;
+    return ::settle(*this, 1);
+  }
+  return fillQuoted(*this, literal, quote);
+}
+
 ZuParamString& ZuParamString::operator<<(const char* text) { return chain(*this, text); }
 ZuParamString& ZuParamString::operator<<(const ZuSubString& view) { return chain<ZuParamString, const ZuSubString&>(*this, view); }
 ZuParamString& ZuParamString::operator<<(uint32_t value) { return chain(*this, value); }

@@ -34,6 +34,8 @@ class ZuParamStringW : public ZuStringW {
   int setParam(const ZuSubStringW& view);
   int setParam(uint32_t value);
   int setParam(int32_t value);
+  // Sets text as a literal: quote + text with inner quotes doubled + quote.
+  int setQuotedParam(const char16_t* text, char16_t quote);
   // Fill only while the error flag is clear, so a chain stops at a failure.
   ZuParamStringW& operator<<(const char16_t* text);
   ZuParamStringW& operator<<(const ZuSubStringW& view);
@@ -78,6 +80,7 @@ class ZuParamString : public ZuString {
   int setParam(const ZuSubString& view);
   int setParam(uint32_t value);
   int setParam(int32_t value);
+  int setQuotedParam(const char* text, unsigned char quote);  // in the template's code page
   ZuParamString& operator<<(const char* text);
   ZuParamString& operator<<(const ZuSubString& view);
   ZuParamString& operator<<(uint32_t value);

@@ -50,6 +50,14 @@ class ZuSubString : public ZuObject {
   int hasSpecialChars() const;  // a leading "{" or any ";"
   // Shortens the view while its last byte is white space.
   void rightBlankTrim();
+  // buffer receives the text without its enclosing quotes (the first byte
+  // is the quote), doubled quotes collapsed, NUL-terminated. REQUIRES:
+  // buffer holds length + 1 bytes. Returns buffer.
+  unsigned char* getCopyUnquoted(unsigned char* buffer) const;
+  // buffer receives the text as an apostrophe literal, inner apostrophes
+  // doubled and NUL-terminated, whatever quote is: callers build SQL
+  // literals with it. REQUIRES: buffer holds 2 * length + 3 bytes.
+  unsigned char* getCopyQuoted(unsigned char* buffer, unsigned char quote) const;
   // out becomes the text between enclosing braces, or empty without them.
   int removeEnclosingBracesStr(ZuString& out) const;
   // out becomes the view without its first byte (an opening delimiter),
@@ -98,6 +106,8 @@ class ZuSubStringW : public ZuObject {
   int isEnclosedInBraces() const;
   int hasSpecialChars() const;
   void rightBlankTrim();
+  char16_t* getCopyUnquoted(char16_t* buffer) const;  // REQUIRES: length + 1 units
+  char16_t* getCopyQuoted(char16_t* buffer, char16_t quote) const;  // REQUIRES: 2 * length + 3 units
   int removeEnclosingBracesStr(ZuStringW& out) const;
   int copySpecialStr(ZuStringW& out, char16_t escape) const;  // a pair stays whole
   int getLines(ZuArray& array) const;  // lines become ZuStringW objects

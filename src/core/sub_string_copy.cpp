@@ -5,6 +5,7 @@
 
 #include "core/array.h"
 #include "core/char_stepping.h"
+#include "core/str_copy.h"
 #include "core/sub_string.h"
 #include "core/zu_string.h"
 
@@ -81,6 +82,16 @@ int splitLines(const View& v, ZuArray& array) {
   return 0;
 }
 
+template <class View, typename Unit>
+Unit* copyUnquoted(const View& v, Unit* buffer) {
+  if (v.data == nullptr) {
+    buffer[0] = 0;
+    return buffer;
+  }
+  strCopyUnquoted(buffer, v.data, v.length);
+  return buffer;
+}
+
 }  // namespace
 
 int ZuSubString::getLines(ZuArray& array) const { return data == nullptr ? 0 : splitLines<ZuString>(*this, array); }
@@ -92,3 +103,17 @@ int ZuSubString::copySpecialStr(ZuString& out, unsigned char escape) const { ret
 void ZuSubStringW::rightBlankTrim() { trimRight(*this); }
 int ZuSubStringW::removeEnclosingBracesStr(ZuStringW& out) const { return unbrace(*this, out); }
 int ZuSubStringW::copySpecialStr(ZuStringW& out, char16_t escape) const { return copySpecial(*this, out, escape); }
+
+unsigned char* ZuSubString::getCopyUnquoted(unsigned char* buffer) const { return copyUnquoted(*this, buffer); }
+char16_t* ZuSubStringW::getCopyUnquoted(char16_t* buffer) const { return copyUnquoted(*this, buffer); }
+
+// The literal is always an apostrophe literal: the quote argument is kept
+// for the callers' sake only.
+unsigned char* ZuSubString::getCopyQuoted(unsigned char* buffer, unsigned char) const {
+  strCopyQuoted(buffer, data != nullptr ? data : reinterpret_cast<const unsigned char*>(""), length, codePage, '\'');
+  return buffer;
+}
+char16_t* ZuSubStringW::getCopyQuoted(char16_t* buffer, char16_t) const {
+  strCopyQuoted(buffer, data != nullptr ? data : u"", length, u'\'');
+  return buffer;
+}

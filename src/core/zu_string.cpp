@@ -2,10 +2,13 @@
 
 #include <unicode/ustring.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
+#include "bos/bos.h"
+#include "conv/number_text.h"
 #include "core/error.h"
 #include "core/error_numbers.h"
 #include "core/protected_replace.h"
@@ -86,6 +89,63 @@ int copyIn(String& s, const UnitOf<String>* text, uint32_t count) {
   s.capacity = count + 1;
   s.ownsBuffer = 1;
   return 0;
+}
+
+// Appends value in decimal and a NUL, after making sure 16 units beyond
+// the length are free (the most a 32-bit value and its NUL need).
+template <typename String, typename Value>
+int concatNumber(String& s, Value value) {
+  if (ensureRoom(s, uint64_t{s.length} + 16) != 0) return 1;
+  int32_t written = 0;
+  if constexpr (std::is_same_v<UnitOf<String>, char16_t>) {
+    written = convert(s.data + s.length, 15, value);
+  } else {
+    written = convert(reinterpret_cast<char*>(s.data + s.length), 15, value);
+  }
+  s.length += static_cast<uint32_t>(written);
+  s.data[s.length] = 0;
+  return 0;
+}
+
+template <typename Unit>
+uint32_t unitCount(const Unit* text) {
+  uint32_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// The every-occurrence replacement; a text with count 0 is NUL-terminated.
+template <typename String, typename Unit>
+int replaceAll(String& s, const Unit* pattern, uint32_t patternCount, const Unit* text, uint32_t textCount) {
+  if (pattern == nullptr) return 0;
+  static const Unit kEmpty[1] = {0};
+  if (text == nullptr) {
+    text = kEmpty;
+    textCount = 0;
+  } else if (textCount == 0) {
+    textCount = unitCount(text);
+  }
+  return zuReplaceOutside(s, reinterpret_cast<const UnitOf<String>*>(pattern), patternCount,
+                          reinterpret_cast<const UnitOf<String>*>(text), textCount, nullptr, 0, nullptr, nullptr);
+}
+
+// The stretch a view names inside s, as changeBytes takes it; a view that
+// is not inside s is refused rather than turned into a wild offset.
+template <typename String, typename View, typename Unit>
+int replaceView(String& s, const View& view, const Unit* text, uint32_t count) {
+  const auto* begin = reinterpret_cast<const Unit*>(s.data);
+  const auto* at = reinterpret_cast<const Unit*>(view.data);
+  if (begin == nullptr || at == nullptr || at < begin || at > begin + s.length ||
+      view.length > s.length - static_cast<uint32_t>(at - begin)) {
+    bosMapError(EINVAL, static_cast<const char*>(nullptr));
+    return 1;
+  }
+  auto position = static_cast<uint32_t>(at - begin);
+  if constexpr (sizeof(Unit) == 1) {
+    return s.changeBytes(position, view.length, reinterpret_cast<const unsigned char*>(text), count);
+  } else {
+    return s.changeChars(position, view.length, text, count);
+  }
 }
 
 template <typename String>
@@ -179,6 +239,22 @@ int ZuString::concat(const unsigned char* text, uint32_t count) {
   return concatUnits(*this, text, count);
 }
 
+int ZuString::concat(uint32_t value) { return concatNumber(*this, value); }
+int ZuString::concat(int32_t value) { return concatNumber(*this, value); }
+
+int ZuString::replaceSubString(const char* pattern, const char* text) {
+  if (pattern == nullptr) return 0;
+  return replaceAll(*this, pattern, static_cast<uint32_t>(std::strlen(pattern)), text, 0);
+}
+
+int ZuString::replaceSubString(const char* pattern, uint32_t patternCount, const char* text, uint32_t textCount) {
+  return replaceAll(*this, pattern, patternCount, text, textCount);
+}
+
+int ZuString::replaceSubString(const ZuSubString& view, const char* text, uint32_t count) {
+  return replaceView(*this, view, text, count);
+}
+
 // ---- ZuStringW ----
 
 // The narrow copy of a wiping string carries the secret too.
@@ -260,12 +336,32 @@ int ZuStringW::concat(const char16_t* text) {
   return concat(text, zuUnitLength(text));
 }
 
+int ZuStringW::concat(char16_t unit) { return concat(&unit, 1); }
+
+int ZuStringW::concat(const unsigned char* bytes, uint32_t count) {
+  if (bytes == nullptr || count == 0) return 0;
+  if (ensureRoom(*this, uint64_t{length} + count + 1) != 0) return 1;
+  for (uint32_t i = 0; i < count; ++i) data[length + i] = bytes[i];
+  length += count;
+  data[length] = 0;
+  return 0;
+}
+
+int ZuStringW::concat(uint32_t value) { return concatNumber(*this, value); }
+int ZuStringW::concat(int32_t value) { return concatNumber(*this, value); }
+
 int ZuStringW::replaceSubString(const char16_t* pattern, uint32_t patternCount,
                                 const char16_t* text, uint32_t textCount) {
+  return replaceAll(*this, pattern, patternCount, text, textCount);
+}
+
+int ZuStringW::replaceSubString(const char16_t* pattern, const char16_t* text) {
   if (pattern == nullptr) return 0;
-  if (text == nullptr) textCount = 0;
-  return zuReplaceOutside(*this, pattern, patternCount, text, textCount, nullptr, 0, nullptr,
-                          nullptr);
+  return replaceAll(*this, pattern, zuUnitLength(pattern), text, 0);
+}
+
+int ZuStringW::replaceSubString(const ZuSubStringW& view, const char16_t* text, uint32_t count) {
+  return replaceView(*this, view, text, count);
 }
 
 const char* ZuStringW::asCStr(zuCPType cp) {

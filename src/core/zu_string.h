@@ -43,16 +43,25 @@ class ZuString : public ZuSubString {
 
   // Appends without writing a NUL (room for one stays). 0/1.
   int concat(unsigned char byte);
+  int concat(char byte) { return concat(static_cast<unsigned char>(byte)); }  // a byte, not a number
   int concat(const char* text);
   int concat(const unsigned char* text, uint32_t count);
+  // Appends the value in decimal and a NUL after it. 0/1.
+  int concat(uint32_t value);
+  int concat(int32_t value);
 
   // Replaces oldCount bytes at position by newCount bytes of text (0 with
   // a text: NUL-terminated; a null text opens a gap, or deletes), then
   // writes a NUL. 0/1.
   int changeBytes(uint32_t position, uint32_t oldCount, const unsigned char* text, uint32_t newCount);
   // Every occurrence, left to right; what was put in is never searched
-  // again. A null text deletes. 0/1.
+  // again. A null text deletes; a text with textCount 0 is NUL-terminated.
+  // 0/1.
   int replaceSubString(const char* pattern, const char* text);
+  int replaceSubString(const char* pattern, uint32_t patternCount, const char* text, uint32_t textCount);
+  // Replaces the bytes of view, which lies inside this string, by text as
+  // changeBytes does. A view elsewhere is refused (EINVAL). 0/1.
+  int replaceSubString(const ZuSubString& view, const char* text, uint32_t count);
   // The content becomes quote + content (inner quotes doubled) + quote.
   int addQuotes(unsigned char quote);
   // Appends the view as such a literal; the view may lie in this string.
@@ -110,12 +119,23 @@ class ZuStringW : public ZuSubStringW {
   virtual int resize(uint32_t n);  // n units; error 2716 for a buffer not owned
   int ensureCapacity(uint32_t n);
 
+  // Appends and keeps a NUL after the text. 0/1.
+  int concat(char16_t unit);
+  int concat(char byte) { return concat(static_cast<char16_t>(static_cast<unsigned char>(byte))); }
   int concat(const char16_t* text, uint32_t count);
   int concat(const char16_t* text);
+  // Each byte becomes one unit of the same value (no conversion).
+  int concat(const unsigned char* bytes, uint32_t count);
+  int concat(uint32_t value);  // decimal
+  int concat(int32_t value);
   // Replaces every occurrence of pattern by text, left to right; what was
-  // put in is never searched again. A null text deletes. 0/1.
+  // put in is never searched again. A null text deletes; a text with
+  // textCount 0 is NUL-terminated. 0/1.
   int replaceSubString(const char16_t* pattern, uint32_t patternCount, const char16_t* text,
                        uint32_t textCount);
+  int replaceSubString(const char16_t* pattern, const char16_t* text);
+  // As the byte form: view lies inside this string.
+  int replaceSubString(const ZuSubStringW& view, const char16_t* text, uint32_t count);
   int changeChars(uint32_t position, uint32_t oldCount, const char16_t* text, uint32_t newCount);
   int addQuotes(char16_t quote);
   int addQuotedChars(const ZuSubStringW& view, char16_t quote);

@@ -256,13 +256,6 @@ int ZuString::changeBytes(uint32_t position, uint32_t oldCount, const unsigned c
   return changeUnits(*this, position, oldCount, text, newCount);
 }
 
-int ZuString::replaceSubString(const char* pattern, const char* text) {
-  if (pattern == nullptr) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(pattern);
-  const auto* t = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
-  return zuReplaceOutside(*this, p, measure(p), t, measure(t), nullptr, 0, nullptr, nullptr);
-}
-
 int ZuString::addQuotes(unsigned char quote) { return appendQuoted(*this, data, length, quote, true); }
 
 int ZuString::addQuotedBytes(const ZuSubString& view, unsigned char quote) {

@@ -57,4 +57,28 @@ TEST(ParamStringBytesTest, FailureIsStickyUntilInitialize) {
   EXPECT_EQ(text(p), "7");
 }
 
+// A quoted value becomes a literal in the template's code page, and like
+// every value it is never searched for later placeholders.
+TEST(ParamStringBytesTest, QuotedParametersBecomeLiterals) {
+  ZuParamString p;
+  ASSERT_EQ(p.initialize("name = %s1 and note = %s2 and id = %d3"), 0);
+  ASSERT_EQ(p.setQuotedParam("O'Brien %s2", '\''), 0);
+  ASSERT_EQ(p.setQuotedParam(nullptr, '"'), 0);
+  p << 12u;
+  EXPECT_EQ(text(p), "name = 'O''Brien %s2' and note = \"\" and id = 12");
+
+  // The literal is built in the template's code page, character by character.
+  ASSERT_EQ(p.initialize("v=%s1", ZU_CP_UTF8), 0);
+  ASSERT_EQ(p.setQuotedParam("caf\xc3\xa9'", '\''), 0);
+  EXPECT_EQ(text(p), "v='caf\xc3\xa9'''");
+
+  zutest::ErrorListScope errors;
+  unsigned char buffer[8] = "%s1";
+  ZuParamString fixed;
+  fixed.initializeWithBuffer(buffer, sizeof buffer, 3);
+  EXPECT_EQ(fixed.setQuotedParam("too long for it", '\''), 1);
+  EXPECT_EQ(fixed.hasError(), 1);
+  EXPECT_EQ(errors.lastNumber(), ZU_ERR_FIXED_BUFFER);
+}
+
 }  // namespace

@@ -93,6 +93,15 @@ TEST(ZuParamStringW, FailedFillIsSticky) {
   EXPECT_EQ(std::u16string(text.getData()), u"ok");
 }
 
+TEST(ZuParamStringW, QuotedParametersBecomeLiterals) {
+  ZuParamStringW p;
+  ASSERT_EQ(p.initialize(u"[%s1] [%s2]"), 0);
+  ASSERT_EQ(p.setQuotedParam(u"a\"b %s2", u'"'), 0);
+  ASSERT_EQ(p.setQuotedParam(u"\U0001F600'", u'\''), 0);
+  EXPECT_EQ(std::u16string(p.getData(), p.length), u"[\"a\"\"b %s2\"] ['\U0001F600''']");
+  EXPECT_EQ(p.hasError(), 0);
+}
+
 TEST(ZuStringW, ReplaceAndConcat) {
   ZuStringW s;
   ASSERT_EQ(s.initialize(u"aXbXc"), 0);

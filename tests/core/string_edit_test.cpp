@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/array.h"
@@ -104,6 +105,93 @@ TEST(StringEditTest, QuotingAndReplacing) {
   ASSERT_EQ(w.initialize(u"o'k"), 0);
   ASSERT_EQ(w.addQuotes(u'\''), 0);
   EXPECT_EQ(std::u16string(w.getData(), w.length), u"'o''k'");
+}
+
+// The view copies: the quoted copy is always an apostrophe literal; the
+// unquoted copy takes the first byte as the quote.
+TEST(SubStringCopyTest, QuotedAndUnquotedCopies) {
+  struct Case { const char* view; char quote; const char* quoted; const char* unquoted; } cases[] = {
+      {"it's", '\'', "'it''s'", "t'"},  // unquoted: 'i' taken as the quote
+      {"it's", '"', "'it''s'", "t'"},
+      {"'it''s'", '\'', "'''it''''s'''", "it's"},
+      {"\"a\"\"b\"", '"', "'\"a\"\"b\"'", "a\"b"},
+      {"", '\'', "''", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    ZuSubString view(c.view);
+    unsigned char buffer[64];
+    std::memset(buffer, 0x55, sizeof buffer);
+    EXPECT_EQ(view.getCopyQuoted(buffer, static_cast<unsigned char>(c.quote)), buffer);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), c.quoted);
+    EXPECT_EQ(view.getCopyUnquoted(buffer), buffer);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), c.unquoted);
+
+    std::u16string wide(c.view, c.view + std::strlen(c.view));
+    ZuSubStringW wview(wide.c_str());
+    char16_t units[64];
+    wview.getCopyQuoted(units, u'"');
+    std::string quoted(c.quoted);
+    EXPECT_EQ(std::u16string(units), std::u16string(quoted.begin(), quoted.end()));
+  }
+  ZuSubString unset;
+  unsigned char buffer[4] = {1, 1, 1, 1};
+  EXPECT_STREQ(reinterpret_cast<char*>(unset.getCopyUnquoted(buffer)), "");
+  EXPECT_STREQ(reinterpret_cast<char*>(unset.getCopyQuoted(buffer, '\'')), "''");
+}
+
+TEST(StringEditTest, ReplaceByCountsAndByView) {
+  struct Case { const char* content; const char* pattern; uint32_t patternCount; const char* text; uint32_t textCount; const char* result; } cases[] = {
+      {"a?b?c", "?", 1, "%s", 2, "a%sb%sc"},
+      {"a?b?c", "?", 1, "xyz", 0, "axyzbxyzc"},  // count 0: the text's own length
+      {"a??b", "??", 2, nullptr, 0, "ab"},
+      {"aaa", "a", 1, "aa", 2, "aaaaaa"},  // what was put in is not searched again
+      {"abc", "x", 1, "y", 1, "abc"},
+      {"abc", "abcd", 4, "y", 1, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    ZuString s;
+    ASSERT_EQ(s.initialize(c.content), 0);
+    ASSERT_EQ(s.replaceSubString(c.pattern, c.patternCount, c.text, c.textCount), 0);
+    EXPECT_EQ(text(s), c.result);
+    EXPECT_EQ(s.data[s.length], 0);
+
+    std::u16string content(c.content, c.content + std::strlen(c.content));
+    std::u16string pattern(c.pattern, c.pattern + std::strlen(c.pattern));
+    std::u16string value = c.text != nullptr ? std::u16string(c.text, c.text + std::strlen(c.text)) : u"";
+    ZuStringW w;
+    ASSERT_EQ(w.initialize(content.c_str()), 0);
+    ASSERT_EQ(w.replaceSubString(pattern.c_str(), c.patternCount, c.text != nullptr ? value.c_str() : nullptr,
+                                 c.textCount),
+              0);
+    std::string result(c.result);
+    EXPECT_EQ(std::u16string(w.getData(), w.length), std::u16string(result.begin(), result.end()));
+  }
+
+  zutest::ErrorListScope errors;
+  ZuString s;
+  ASSERT_EQ(s.initialize("select * from t"), 0);
+  ZuSubString star(s.data + 7, 1);
+  ASSERT_EQ(s.replaceSubString(star, "a, b", 4), 0);
+  EXPECT_EQ(text(s), "select a, b from t");
+  ZuSubString own(s.data, 6);  // replaced by a stretch of its own text, while growing
+  ASSERT_EQ(s.replaceSubString(own, reinterpret_cast<const char*>(s.data) + 7, 11), 0);
+  EXPECT_EQ(text(s), "a, b from t a, b from t");
+  ZuSubString elsewhere("from");
+  EXPECT_EQ(s.replaceSubString(elsewhere, "x", 1), 1);
+  EXPECT_EQ(errors.lastNumber(), 30041);
+  ZuSubString pastEnd(s.data + s.length - 1, 2);
+  EXPECT_EQ(s.replaceSubString(pastEnd, "x", 1), 1);
+  EXPECT_EQ(text(s), "a, b from t a, b from t");
+
+  ZuStringW w;
+  ASSERT_EQ(w.initialize(u"x = ?"), 0);
+  ZuSubStringW mark(w.data + 4, 1);
+  ASSERT_EQ(w.replaceSubString(mark, u"'v'", 3), 0);
+  EXPECT_EQ(std::u16string(w.getData(), w.length), u"x = 'v'");
+  ASSERT_EQ(w.replaceSubString(u"'", u"\""), 0);
+  EXPECT_EQ(std::u16string(w.getData(), w.length), u"x = \"v\"");
 }
 
 }  // namespace

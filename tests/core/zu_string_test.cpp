@@ -120,6 +120,64 @@ TEST(ZuString, CallersBufferNeverGrows) {
   EXPECT_EQ(bytesOf(s), "xyz");
 }
 
+// Numbers append their decimal text and a NUL after making 16 units free;
+// a char literal stays a byte, not a number.
+TEST(ZuString, NumericConcat) {
+  struct Case { int64_t value; bool isSigned; const char* text; } cases[] = {
+      {0, false, "0"}, {4294967295, false, "4294967295"}, {-2147483648LL, true, "-2147483648"},
+      {-1, true, "-1"}, {2147483647, true, "2147483647"}, {42, false, "42"}};
+  for (const Case& c : cases) {
+    ZuString s;
+    ZuStringW w;
+    if (c.isSigned) {
+      ASSERT_EQ(s.concat(static_cast<int32_t>(c.value)), 0);
+      ASSERT_EQ(w.concat(static_cast<int32_t>(c.value)), 0);
+    } else {
+      ASSERT_EQ(s.concat(static_cast<uint32_t>(c.value)), 0);
+      ASSERT_EQ(w.concat(static_cast<uint32_t>(c.value)), 0);
+    }
+    EXPECT_EQ(bytesOf(s), c.text);
+    EXPECT_EQ(s.data[s.length], 0);
+    EXPECT_EQ(s.getCapacity(), 16u);  // exact: length 0 + 16
+    std::u16string expected(c.text, c.text + std::strlen(c.text));
+    EXPECT_EQ(std::u16string(w.getData(), w.length), expected);
+    EXPECT_EQ(w.data[w.length], 0);
+  }
+
+  ZuString s;
+  ASSERT_EQ(s.initialize("n="), 0);
+  ASSERT_EQ(s.concat('7'), 0);  // the byte '7', not 55
+  ASSERT_EQ(s.concat(int32_t{-5}), 0);
+  EXPECT_EQ(bytesOf(s), "n=7-5");
+  EXPECT_EQ(s.getCapacity(), 3u + 16u);  // the length before the number + 16
+  ZuStringW w;
+  ASSERT_EQ(w.concat('a'), 0);
+  ASSERT_EQ(w.concat(u'\u00e9'), 0);
+  ASSERT_EQ(w.concat(uint32_t{9}), 0);
+  EXPECT_EQ(std::u16string(w.getData(), w.length), u"a\u00e99");
+
+  // A caller's buffer without 16 free bytes refuses the number.
+  zutest::ErrorListScope errors;
+  unsigned char fixed[12] = "x";
+  ZuString f;
+  f.initializeWithBuffer(fixed, sizeof fixed, 1);
+  EXPECT_EQ(f.concat(uint32_t{1}), 1);
+  EXPECT_EQ(errors.lastNumber(), 2716);
+  EXPECT_EQ(bytesOf(f), "x");
+}
+
+// Bytes appended to a UTF-16 string keep their values unit for unit.
+TEST(ZuStringW, ConcatBytesWidensEachByte) {
+  ZuStringW w;
+  ASSERT_EQ(w.initialize(u"<"), 0);
+  const unsigned char bytes[] = {'a', 0xE9, 0xC3, 0xA9};
+  ASSERT_EQ(w.concat(bytes, 4), 0);
+  const char16_t expected[] = {u'<', u'a', 0x00E9, 0x00C3, 0x00A9};
+  EXPECT_EQ(std::u16string(w.getData(), w.length), std::u16string(expected, 5));
+  EXPECT_EQ(w.data[w.length], 0);
+  EXPECT_EQ(w.getCapacity(), 6u);
+}
+
 TEST(ZuStringW, InitializeFromBytes) {
   zutest::ErrorListScope errors;
   ZuStringW s;

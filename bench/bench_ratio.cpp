@@ -28,7 +28,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string base = name.substr(0, name.size() - suffix.size());
       auto peer = times_.find(base + "/peer");
       if (peer == times_.end() || zuTime <= 0) continue;
-      printf("%-40s zu is %.2fx the speed of the peer\n", base.c_str(), peer->second / zuTime);
+      printf("%-48s zu is %.2fx the speed of the peer\n", base.c_str(), peer->second / zuTime);
     }
   }
 

@@ -3,18 +3,30 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/char_stepping.h"
 #include "core/text_storage.h"
 #include "core/zu_string.h"
 #include "mds/ram.h"
 
 namespace {
 
+// Size of the character at text (left units remain): matches start on
+// character boundaries only, so a trail byte or a low surrogate is never
+// taken for the start of a pattern.
+uint32_t charAt(const ZuString& s, const unsigned char* text, uint32_t left) {
+  return *text < 0x80 ? 1 : zuCharSize(text, left, s.codePage);
+}
+uint32_t charAt(const ZuStringW&, const char16_t* text, uint32_t left) {
+  return left >= 2 && *text >= 0xD800 && *text <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF ? 2 : 1;
+}
+
 // Occurrences of a pattern that lie wholly outside the protected stretches.
 // With `positions` set, stores them.
-template <typename Unit>
-uint32_t findOutside(const Unit* text, uint32_t length, const Unit* pattern,
-                     uint32_t patternCount, const uint32_t* ranges, uint32_t rangeCount,
-                     uint32_t* positions) {
+template <typename String, typename Unit>
+uint32_t findOutside(const String& s, const Unit* pattern, uint32_t patternCount, const uint32_t* ranges,
+                     uint32_t rangeCount, uint32_t* positions) {
+  const Unit* text = s.data;
+  uint32_t length = s.length;
   uint32_t found = 0;
   uint32_t r = 0;
   uint32_t i = 0;
@@ -27,13 +39,13 @@ uint32_t findOutside(const Unit* text, uint32_t length, const Unit* pattern,
       continue;
     }
     bool clear = r >= rangeCount || uint64_t{i} + patternCount <= ranges[2 * r];
-    if (clear && std::memcmp(text + i, pattern, patternCount * sizeof(Unit)) == 0) {
+    if (clear && text[i] == pattern[0] && std::memcmp(text + i, pattern, patternCount * sizeof(Unit)) == 0) {
       if (positions != nullptr) positions[found] = i;
       ++found;
       i += patternCount;
       continue;
     }
-    ++i;
+    i += charAt(s, text + i, length - i);
   }
   return found;
 }
@@ -70,12 +82,17 @@ int replaceOutside(String& s, const Unit* pattern, uint32_t patternCount, const 
     *newRangeCount = 0;
   }
   if (patternCount == 0 || s.data == nullptr) return 0;
-  uint32_t matches = findOutside(s.data, s.length, pattern, patternCount, ranges, rangeCount, nullptr);
+  uint32_t matches = findOutside(s, pattern, patternCount, ranges, rangeCount, nullptr);
   if (matches == 0) return 0;
 
-  auto* positions = static_cast<uint32_t*>(ramAllocC(matches * sizeof(uint32_t)));
+  // Templates hold a placeholder or two: their positions stay on the stack.
+  uint32_t few[8];
+  uint32_t* positions = matches <= 8 ? few : static_cast<uint32_t*>(ramAllocC(matches * sizeof(uint32_t)));
   if (positions == nullptr) return 1;
-  findOutside(s.data, s.length, pattern, patternCount, ranges, rangeCount, positions);
+  findOutside(s, pattern, patternCount, ranges, rangeCount, positions);
+  auto releasePositions = [&] {
+    if (positions != few) std::free(positions);
+  };
 
   int64_t grownLength = int64_t{s.length} + int64_t{matches} * (int64_t{valueCount} - patternCount);
   Unit* out = nullptr;
@@ -94,7 +111,7 @@ int replaceOutside(String& s, const Unit* pattern, uint32_t patternCount, const 
     }
   }
   if (out == nullptr) {
-    std::free(positions);
+    releasePositions();
     return 1;
   }
 
@@ -132,7 +149,7 @@ int replaceOutside(String& s, const Unit* pattern, uint32_t patternCount, const 
     ++r;
   }
   out[write] = 0;
-  std::free(positions);
+  releasePositions();
 
   if (adoptResult(s, out, write) != 0) {
     std::free(outRanges);

@@ -67,24 +67,38 @@ void ZuSubStringW::initialize(const char16_t* text, uint32_t count) {
 
 // ---- hashing ----
 
+// ASCII letters upper-case the same in every locale, so a head of ASCII
+// bytes is summed directly; anything else goes through strUpper.
 uint32_t ZuSubString::hash() const {
-  unsigned char head[5];
   uint32_t n = length < 5 ? length : 5;
-  if (n == 0) return 0;
+  uint32_t sum = 0;
+  uint32_t i = 0;
+  for (; i < n && data[i] != 0 && data[i] < 0x80; ++i) sum += data[i] - (data[i] >= 'a' && data[i] <= 'z' ? 32 : 0);
+  if (i == n) return sum;
+  if (data[i] == 0) {  // strUpper stops at a NUL: the bytes after it count as they are
+    for (; i < n; ++i) sum += data[i];
+    return sum;
+  }
+  unsigned char head[5];
   std::memcpy(head, data, n);
   strUpper(head, n);
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < n; ++i) sum += head[i];
+  sum = 0;
+  for (i = 0; i < n; ++i) sum += head[i];
   return sum;
 }
 
 uint32_t ZuSubStringW::hash() const {
-  char16_t head[6];
   uint32_t n = length < 6 ? length : 6;
-  if (n == 0) return 0;
+  uint32_t sum = 0;
+  uint32_t i = 0;
+  for (; i < n && data[i] < 0x80; ++i) {
+    sum += static_cast<uint32_t>(data[i] - (data[i] >= u'a' && data[i] <= u'z' ? 32 : 0)) << (3 * i);
+  }
+  if (i == n) return sum;
+  char16_t head[6];
   std::memcpy(head, data, n * sizeof(char16_t));
   strUpper(head, n);
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < n; ++i) sum += static_cast<uint32_t>(head[i]) << (3 * i);
+  sum = 0;
+  for (i = 0; i < n; ++i) sum += static_cast<uint32_t>(head[i]) << (3 * i);
   return sum;
 }

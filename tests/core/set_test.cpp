@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "core/dictionary.h"
+#include "core/char_stepping.h"
 #include "core/error_numbers.h"
 #include "core/sub_string.h"
 
@@ -102,6 +105,38 @@ TEST(SubStringHashTest, SumsUpperCasedHead) {
   EXPECT_EQ(ZuSubStringW(u"ab").hash(), 593u);
   EXPECT_EQ(ZuSubStringW(u"AB").hash(), 593u);
   EXPECT_EQ(ZuSubStringW(u"abcdefXYZ").hash(), ZuSubStringW(u"ABCDEFxyz").hash());
+}
+
+// The hash is the sum of the head as strUpper leaves it, whatever the head
+// holds: ASCII, a NUL (strUpper stops there), characters beyond ASCII.
+TEST(SubStringHashTest, AgreesWithStrUpperOnEveryKindOfHead) {
+  int status = zutest::inChild([] {
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) return 2;
+    const std::string heads[] = {std::string("ab\0cd", 5), std::string("\0abcd", 5), "\xc3\xa9t\xc3\xa9s",
+                                 "z{|}~\x7f", "`az@AZ[", "x\xc3", "\xff\xfeab"};
+    for (const std::string& head : heads) {
+      unsigned char upper[5] = {};
+      uint32_t n = head.size() < 5 ? static_cast<uint32_t>(head.size()) : 5;
+      std::memcpy(upper, head.data(), n);
+      strUpper(upper, n);
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < n; ++i) sum += upper[i];
+      ZuSubString view(reinterpret_cast<const unsigned char*>(head.data()), static_cast<uint32_t>(head.size()));
+      CHILD_CHECK(view.hash() == sum);
+    }
+    const std::u16string wide[] = {u"\u00e9t\u00e9", std::u16string(u"a\0b", 3), u"\U0001F600ab", u"abc{}~"};
+    for (const std::u16string& head : wide) {
+      char16_t upper[6] = {};
+      uint32_t n = head.size() < 6 ? static_cast<uint32_t>(head.size()) : 6;
+      std::memcpy(upper, head.data(), n * sizeof(char16_t));
+      strUpper(upper, n);
+      uint32_t sum = 0;
+      for (uint32_t i = 0; i < n; ++i) sum += static_cast<uint32_t>(upper[i]) << (3 * i);
+      CHILD_CHECK(ZuSubStringW(head.data(), static_cast<uint32_t>(head.size())).hash() == sum);
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // A datum that counts its destructions.

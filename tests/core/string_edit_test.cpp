@@ -8,6 +8,7 @@
 #include "core/zu_string.h"
 
 #include "support/test_support.h"
+#include "test_locales.h"
 
 namespace {
 
@@ -138,6 +139,27 @@ TEST(SubStringCopyTest, QuotedAndUnquotedCopies) {
   unsigned char buffer[4] = {1, 1, 1, 1};
   EXPECT_STREQ(reinterpret_cast<char*>(unset.getCopyUnquoted(buffer)), "");
   EXPECT_STREQ(reinterpret_cast<char*>(unset.getCopyQuoted(buffer, '\'')), "''");
+}
+
+// A pattern matches only where a character starts: never at a GBK trail
+// byte, never at the low half of a surrogate pair.
+TEST(StringEditTest, ReplaceMatchesOnCharacterBoundariesOnly) {
+  int status = zutest::inChild([] {
+    CHILD_CHECK(zutest::useGbkLocale());
+    ZuString s;
+    CHILD_CHECK(s.initialize("\x81\x5C\\x\x81@") == 0);  // trail bytes "\" and "@"
+    CHILD_CHECK(s.replaceSubString("\\", "/") == 0);
+    CHILD_CHECK(s.replaceSubString("@", 1, "#", 1) == 0);
+    CHILD_CHECK_STR("\x81\x5C/x\x81@", reinterpret_cast<const char*>(s.data));
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+
+  ZuStringW w;
+  ASSERT_EQ(w.initialize(u"\U0001F600\xDE00"), 0);  // a pair, then a lone low surrogate
+  const char16_t low[] = {0xDE00, 0};
+  ASSERT_EQ(w.replaceSubString(low, u"?"), 0);
+  EXPECT_EQ(std::u16string(w.getData(), w.length), u"\U0001F600?");
 }
 
 TEST(StringEditTest, ReplaceByCountsAndByView) {

@@ -68,7 +68,7 @@ template <class Line, class View>
 int splitLines(const View& v, ZuArray& array) {
   uint32_t start = 0;
   for (uint32_t at = 0; at <= v.length; ++at) {
-    if (at < v.length && v.data[at] != '\n') continue;
+    if (at < v.length && v.data[at] != OS_EOLW[0]) continue;
     if (at > start) {
       Line* line = new Line();
       if (line == nullptr) return 1;

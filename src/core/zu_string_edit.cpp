@@ -174,7 +174,7 @@ int breakLines(String& s, uint32_t width, Unit q1, Unit q2, Unit q3) {
     trackQuote(open, c, q1, q2, q3);
     if (c == ' ' && open == 0) lastBlank = i;
     if (lastBlank > lineStart && i - lineStart + 1 > width) {
-      s.data[lastBlank] = '\n';
+      s.data[lastBlank] = static_cast<Unit>(OS_EOLW[0]);  // one unit in both forms
       lineStart = lastBlank + 1;
       lastBlank = lineStart;
     }
@@ -209,9 +209,10 @@ int joinLines(String& s, Trigger kind, Unit q1, Unit q2, Unit q3) {
 
 template <typename String, typename Unit>
 int endLines(String& s, uint32_t count) {
+  const Unit eol = sizeof(Unit) == 1 ? static_cast<Unit>(OS_EOL[0]) : static_cast<Unit>(OS_EOLW[0]);
   uint32_t have = 0;
-  while (have < s.length && s.data[s.length - 1 - have] == '\n') ++have;
-  for (const Unit eol = '\n'; have < count; ++have) {
+  while (have < s.length && s.data[s.length - 1 - have] == eol) ++have;
+  for (; have < count; ++have) {
     if (s.concat(&eol, 1) != 0) return 1;
   }
   if (s.data != nullptr && s.capacity > s.length) s.data[s.length] = 0;

@@ -18,6 +18,10 @@ enum zuCPType : int32_t {
   ZU_CP_SBCS = 4,  // single-byte
 };
 
+// The line break the library writes and splits text at.
+inline constexpr char OS_EOL[] = "\n";
+inline constexpr char16_t OS_EOLW[] = u"\n";
+
 // Working-area sizes that bound names, paths and profile values.
 constexpr size_t ZU_PATH_AREA = 1024;
 constexpr size_t ZU_VALUE_AREA = 2048;

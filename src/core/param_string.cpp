@@ -3,22 +3,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "conv/number_text.h"
 #include "core/protected_replace.h"
 #include "core/unit_conversion.h"
 
 namespace {
 
-template <typename Unit>
-uint32_t decimalUnits(Unit* out, uint32_t value) {
-  Unit reversed[10];
-  uint32_t n = 0;
-  do {
-    reversed[n++] = static_cast<Unit>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (uint32_t i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+// Decimal text of value with a terminator; the digits written. REQUIRES:
+// out holds 12 units (a sign, ten digits, the terminator).
+template <typename Value>
+uint32_t decimalUnits(char16_t* out, Value value) {
+  int32_t n = convert(out, 11, value);
   out[n] = 0;
-  return n;
+  return static_cast<uint32_t>(n);
+}
+template <typename Value>
+uint32_t decimalUnits(unsigned char* out, Value value) {
+  int32_t n = convert(reinterpret_cast<char*>(out), 11, value);
+  out[n] = 0;
+  return static_cast<uint32_t>(n);
 }
 
 template <typename Unit>
@@ -86,16 +89,10 @@ int fill(P& p, Unit kind, const Unit* value, uint32_t valueCount) {
   return 0;
 }
 
-template <class P, typename Unit>
-int fillNumber(P& p, int64_t value) {
+template <class P, typename Unit, typename Value>
+int fillNumber(P& p, Value value) {
   Unit digits[12];
-  uint32_t n = 0;
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    digits[n++] = '-';
-    magnitude = static_cast<uint32_t>(-value);
-  }
-  n += decimalUnits(digits + n, magnitude);
+  uint32_t n = decimalUnits(digits, value);
   return fill(p, static_cast<Unit>('d'), digits, n);
 }
 

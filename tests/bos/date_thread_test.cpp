@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,17 +21,22 @@ TEST(Bosdate, LocalDateAndTimeNow) {
   int status = zutest::inChild([] {
     setenv("TZ", "UTC", 1);
     tzset();
-    time_t before = time(nullptr);
+    // Bracketed by the same clock bosdate reads (time() may lag it by a
+    // tick); retried while the second changes in between.
+    auto seconds = [] {
+      struct timeval clock;
+      gettimeofday(&clock, nullptr);
+      return clock.tv_sec;
+    };
     os_time now = {};
-    bosdate(&now);
-    time_t after = time(nullptr);
+    time_t before = 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      before = seconds();
+      bosdate(&now);
+      if (seconds() == before) break;
+    }
     struct tm local;
     gmtime_r(&before, &local);
-    // Retried once when the second changed in between.
-    if (before != after) {
-      bosdate(&now);
-      gmtime_r(&after, &local);
-    }
     CHILD_CHECK(now.year == local.tm_year + 1900);
     CHILD_CHECK(now.month == local.tm_mon + 1);
     CHILD_CHECK(now.day == local.tm_mday);

@@ -66,6 +66,7 @@ struct Plan {
   const char* sectionEnd = nullptr;  // where the section's lines stop
   const char* headerTail = nullptr;  // the header line after its "]"
   size_t headerTailLength = 0;
+  const char* entryLine = nullptr;   // the found entry's key
 };
 
 // The start of the first line at or after from whose first character after
@@ -82,6 +83,14 @@ const char* sectionEndFrom(const char* from, const char* end) {
     line = p;
   }
   return end;
+}
+
+// The start of the line holding key, its indentation included: blanks
+// left behind would indent the next line, and an indented header is no
+// header.
+const char* lineWithIndent(const char* key, const char* contents) {
+  while (key > contents && isBlank(key[-1])) --key;
+  return key;
 }
 
 // Just past the line end at or after p ("\r\n" counts as one), or end.
@@ -214,18 +223,57 @@ Plan planChange(ZuIniFileCache& cache, const Change& change) {
       std::printf("%s %s %s\n", kPrefix, "Deleting Entry:", entry);
     }
   }
-  // The whole line goes, its indentation too: blanks left behind would
-  // indent the next line, and an indented header is no header.
-  const char* lineStart = cursor;
-  while (lineStart > contents && isBlank(lineStart[-1])) --lineStart;
-  plan.cut = lineStart;
+  // The whole line goes, its indentation too.
+  plan.cut = lineWithIndent(cursor, contents);
   plan.rest = pastLineEnd(valueEnd, end);
+  plan.entryLine = cursor;
   return plan;
 }
 
+// Writes the section's kept lines [from, to) without the later lines of
+// the changed key. Lookups find a key's first line, so once the first one
+// is removed or moved to the section's end, an older line further down
+// would answer in its place: a change or deletion must take all of them.
+void keepSectionLines(ZuIniFileCache& cache, const Plan& plan, const Change& change, const char* from,
+                      const char* to, Builder& build) {
+  const char* cursor = plan.entryLine;
+  const char* valueStart = nullptr;
+  const char* valueEnd = nullptr;
+  while (cursor != nullptr && cache.getEntry(change.entry, &cursor, &valueStart, &valueEnd, 1) == 0 &&
+         cursor < to) {
+    const char* lineStart = lineWithIndent(cursor, cache.contents);
+    if (lineStart < from) lineStart = from;
+    build.restPart(from, static_cast<size_t>(lineStart - from));
+    from = pastLineEnd(valueEnd, cache.contentsEnd());
+    if (from > to) from = to;
+  }
+  build.restPart(from, static_cast<size_t>(to - from));
+}
+
+// Writes the text after a deleted section, [from, end), without the later
+// sections of the same name: lookups would find the next one in its place.
+void keepOtherSections(const Change& change, const char* contents, const char* from, const char* end,
+                       Builder& build) {
+  const char* open = nullptr;
+  const char* close = nullptr;
+  auto nameLength = static_cast<uint32_t>(std::strlen(change.bracketed));
+  for (const char* search = from; zuIniNextHeader(contents, search, &open, &close) == 0 && open < end;) {
+    if (strCompareCi(zuU(open), static_cast<uint32_t>(close - open + 1), zuU(change.bracketed), nameLength) != 0) {
+      search = open + 1;
+      continue;
+    }
+    const char* sectionEnd = sectionEndFrom(pastLineEnd(close + 1, end), end);
+    build.restPart(from, static_cast<size_t>(open - from));
+    from = sectionEnd;
+    search = sectionEnd;
+  }
+  build.restPart(from, static_cast<size_t>(end - from));
+}
+
 // The new contents: prefix, header, kept lines, new line, the rest.
-void buildContents(const char* contents, const char* end, Plan plan, const Change& change,
-                   Builder& build, ZuIniText& text) {
+void buildContents(ZuIniFileCache& cache, Plan plan, const Change& change, Builder& build, ZuIniText& text) {
+  const char* contents = cache.contents;
+  const char* end = cache.contentsEnd();
   const char* entry = change.entry;
   const char* value = change.value;
   bool addsLine = entry != nullptr && value != nullptr;
@@ -250,14 +298,23 @@ void buildContents(const char* contents, const char* end, Plan plan, const Chang
            (length == 1 || plan.rest[length - 2] == '\n')) {
       --length;
     }
-    build.restPart(plan.rest, length);
+    if (plan.entryFound) {
+      keepSectionLines(cache, plan, change, plan.rest, plan.rest + length, build);
+    } else {
+      build.restPart(plan.rest, length);
+    }
     plan.rest += length;
   }
   if (addsLine && !inPlace) {
     build.newLine(entry, value);
     build.other();
   }
-  if (plan.rest != nullptr) build.restPart(plan.rest, static_cast<size_t>(end - plan.rest));
+  if (plan.rest == nullptr) return;
+  if (entry == nullptr) {
+    keepOtherSections(change, contents, plan.rest, end, build);
+  } else {
+    build.restPart(plan.rest, static_cast<size_t>(end - plan.rest));
+  }
 }
 
 }  // namespace
@@ -285,7 +342,7 @@ int ZuIniFileCache::bosPutProfileString(const char* section, const char* entry, 
   Plan plan = planChange(*this, change);
   ZuIniText text;
   Builder build(change, text);
-  buildContents(contents, contentsEnd(), plan, change, build, text);
+  buildContents(*this, plan, change, build, text);
 
   int result = 0;
   if (!text.failed()) {

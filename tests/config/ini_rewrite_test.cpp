@@ -110,6 +110,15 @@ const RewriteCase kRewrites[] = {
      "[s]\na=3\n\n[t]\nb=2\n"},
     {"entry added to a section of blank lines only", "[s]\n\n\n[t]\n", "s", "a", "1",
      "[s]\na=1\n\n\n[t]\n"},
+    // A key's later lines would answer once its first is gone: they go too,
+    // in this section only.
+    {"changed key loses its later lines", "[s]\na=1\nb=2\n  A=3\r\nc=4\na = 5\n\n[t]\na=6\n", "s", "a", "9",
+     "[s]\nb=2\nc=4\na=9\n\n[t]\na=6\n"},
+    {"deleted key loses its later lines", "[s]\na=1\nb=2\na=3", "s", "a", nullptr, "[s]\nb=2\n"},
+    {"deleted section takes its namesakes", "[s]\na=1\n[t]\nx=1\n\n[S]\nb=2\n[u]\n", "s", nullptr, nullptr,
+     "[t]\nx=1\n\n[u]\n"},
+    {"changed key in ODBC keeps its place, later lines go", "[ODBC]\nT=1\nU=2\nT=3\n", "ODBC", "T", "9",
+     "[ODBC]\nT=9\nU=2\n"},
 };
 
 TEST(PutProfileString, ExactBytesOfEachChange) {
@@ -127,7 +136,7 @@ TEST(PutProfileString, ExactBytesOfEachChange) {
 
 TEST(PutProfileString, ChangedValueIsFoundAgain) {
   zutest::ScratchDir dir;
-  std::string path = writeOld(dir, "[s]\na=1\n");
+  std::string path = writeOld(dir, "[s]\na=1\na=old\n");
   ZuIniFileCache cache;
   ASSERT_EQ(0, cache.bosZuIniOpen(path.c_str(), 0));
   ASSERT_EQ(1, cache.bosPutProfileString("s", "a", "new value"));

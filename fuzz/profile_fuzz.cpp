@@ -1,8 +1,6 @@
 // The INI cache and profile lookups over arbitrary file contents: the
 // input becomes the file, then entries, entry lists, section lists and
 // numbers are read from it with buffers of several sizes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,31 +8,13 @@
 
 #include "config/ini_cache.h"
 #include "config/profile.h"
+#include "fuzz_support.h"
 
-namespace {
-
-const std::string& iniPath() {
-  static const std::string path = [] {
-    static char dir[] = "/tmp/zu-profile-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    std::atexit([] {
-      std::remove((std::string(dir) + "/fuzz.ini").c_str());
-      rmdir(dir);
-    });
-    return std::string(dir) + "/fuzz.ini";
-  }();
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > 16384) return 0;
-  const std::string& path = iniPath();
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return 0;
-  std::fwrite(input, 1, size, file);
-  std::fclose(file);
+  if (!zufuzz::writeScratch(input, size)) return 0;
+  const std::string& path = zufuzz::scratchFile();
 
   const char* sections[] = {"ODBC", "Data Sources", "dsn", "", "[x"};
   const char* entries[] = {"Driver", "PWD", "Trace", "", "a=b"};

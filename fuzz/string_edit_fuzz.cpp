@@ -10,12 +10,9 @@
 #include "core/array.h"
 #include "core/sub_string.h"
 #include "core/zu_string.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 std::string bytesOf(const ZuString& s) {
   return s.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(s.data), s.length);
@@ -32,40 +29,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const std::string original(reinterpret_cast<const char*>(text), length);
 
   ZuString s;
-  check(s.initialize(text, length) == 0);
+  zufuzz::check(s.initialize(text, length) == 0);
 
   // Quoting and unquoting give the text back (bytes in the "C" locale).
   if (quote != 0) {
     ZuStringEx q;
-    check(q.initialize(text, length) == 0);
-    check(q.addQuotes(quote) == 0);
-    check(q.removeQuotes() == 0);
-    check(bytesOf(q) == original.substr(0, original.find('\0')));
+    zufuzz::check(q.initialize(text, length) == 0);
+    zufuzz::check(q.addQuotes(quote) == 0);
+    zufuzz::check(q.removeQuotes() == 0);
+    zufuzz::check(bytesOf(q) == original.substr(0, original.find('\0')));
   }
 
   switch (op % 7) {
     case 0:
-      check(s.removeComments() == 0);
-      check(s.length <= length);
+      zufuzz::check(s.removeComments() == 0);
+      zufuzz::check(s.length <= length);
       break;
     case 1: {
-      check(s.removeLineFeeds(quote, '"', 0) == 0);
-      check(s.length <= length);
-      if (quote == 0) check(bytesOf(s).find_first_of("\r\n") == std::string::npos);
+      zufuzz::check(s.removeLineFeeds(quote, '"', 0) == 0);
+      zufuzz::check(s.length <= length);
+      if (quote == 0) zufuzz::check(bytesOf(s).find_first_of("\r\n") == std::string::npos);
       break;
     }
     case 2:
-      check(s.insertLineBreaks(op % 40, quote, 0, 0) == 0);
-      check(s.length == length);
+      zufuzz::check(s.insertLineBreaks(op % 40, quote, 0, 0) == 0);
+      zufuzz::check(s.length == length);
       break;
     case 3: {
       ZuArray lines;
       ZuSubString view(text, length);
-      check(view.getLines(lines) == 0);
+      zufuzz::check(view.getLines(lines) == 0);
       std::string joined;
       for (uint32_t i = 0; i < lines.count; ++i) {
         auto* line = static_cast<ZuString*>(lines.items[i]);
-        check(line->length != 0);
+        zufuzz::check(line->length != 0);
         joined += bytesOf(*line);
         delete line;
       }
@@ -73,27 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       for (char c : original) {
         if (c != '\n') expected += c;
       }
-      check(joined == expected);
+      zufuzz::check(joined == expected);
       break;
     }
     case 4: {
       ZuString out;
       ZuSubString view(text, length);
-      check(view.copySpecialStr(out, quote) == 0);
-      check(out.length <= length);
-      check(view.removeEnclosingBracesStr(out) == 0);
+      zufuzz::check(view.copySpecialStr(out, quote) == 0);
+      zufuzz::check(out.length <= length);
+      zufuzz::check(view.removeEnclosingBracesStr(out) == 0);
       break;
     }
     case 5: {
       // The first quote-delimited part of the text is the pattern.
       std::string pattern = original.substr(0, original.find(static_cast<char>(quote)) % 8);
       pattern = pattern.substr(0, pattern.find('\0'));
-      check(s.replaceSubString(pattern.c_str(), "<>") == 0);
+      zufuzz::check(s.replaceSubString(pattern.c_str(), "<>") == 0);
       break;
     }
     case 6:
-      check(s.forceEol(op % 5) == 0);
-      check(s.length >= length);
+      zufuzz::check(s.forceEol(op % 5) == 0);
+      zufuzz::check(s.length >= length);
       break;
   }
   return 0;

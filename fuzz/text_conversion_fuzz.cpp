@@ -13,12 +13,9 @@
 
 #include "conv/byte_conversions.h"
 #include "core/zu_string.h"
+#include "fuzz_support.h"
 
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool validUtf8(const uint8_t* bytes, size_t size) {
   UErrorCode status = U_ZERO_ERROR;
@@ -53,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   ZuStringW wide;
   if (wide.initialize(text, length, ZU_CP_UTF8) == 0 && validUtf8(input + 2, length) &&
       std::memchr(text, 0, length) == nullptr) {
-    check(std::string(wide.asCStr(ZU_CP_UTF8)) == std::string(text, length));
+    zufuzz::check(std::string(wide.asCStr(ZU_CP_UTF8)) == std::string(text, length));
   }
   wide.initialize(text, length, ZU_CP_ANSI);
   wide.asCStr(ZU_CP_ANSI);
@@ -64,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   int32_t consumed = -1;
   vqCpgToCpg(out, outSize, text, static_cast<int32_t>(length), &written, &consumed, converter(input[0] % kSetCount),
              converter((input[0] / kSetCount) % kSetCount));
-  check(written >= 0 && written <= outSize);
-  check(consumed >= 0 && consumed <= static_cast<int32_t>(length));
+  zufuzz::check(written >= 0 && written <= outSize);
+  zufuzz::check(consumed >= 0 && consumed <= static_cast<int32_t>(length));
   int32_t required = -1;
   vqCpgToCpg(out, outSize, text, static_cast<int32_t>(length), &required, converter(input[0] % kSetCount),
              converter((input[0] / kSetCount) % kSetCount));

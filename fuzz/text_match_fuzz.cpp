@@ -9,14 +9,7 @@
 #include "core/hexify.h"
 #include "core/str_like.h"
 #include "core/token_scanner.h"
-
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > 2048) return 0;
@@ -39,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (c == '%' || c == '_' || c == '\\') escaped += '\\';
     escaped += c;
   }
-  check(strLike(t, reinterpret_cast<const unsigned char*>(escaped.c_str()), '%', '_', '\\', 1, 1, ZU_CP_ANSI) == 1);
+  zufuzz::check(strLike(t, reinterpret_cast<const unsigned char*>(escaped.c_str()), '%', '_', '\\', 1, 1, ZU_CP_ANSI) == 1);
   std::u16string wideEscaped(escaped.begin(), escaped.end());
-  check(strLike(wideText.data(), static_cast<uint32_t>(wideText.size()), wideEscaped.data(),
+  zufuzz::check(strLike(wideText.data(), static_cast<uint32_t>(wideText.size()), wideEscaped.data(),
                 static_cast<uint32_t>(wideEscaped.size()), u'%', u'_', u'\\', 1, 1) == 1);
 
   // Every mode and overflow policy over the text, token by token.

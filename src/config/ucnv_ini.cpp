@@ -138,7 +138,9 @@ int32_t ucnvNWGetProfileString(const char* buffer, uint32_t bufferSize, const ch
   // The section's line end is "\r\n" when its header line holds a "\r".
   const char* p = header;
   bool crlf = false;
-  while (p < end && *p != '\n') crlf = crlf || *p++ == '\r';
+  for (; p < end && *p != '\n'; ++p) {
+    if (*p == '\r') crlf = true;
+  }
   if (p < end) ++p;
 
   while (p < end) {

@@ -2,6 +2,7 @@
 #include "config/ucnv_ini.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -59,6 +60,27 @@ TEST(SnapshotReader, ValueLookupRules) {
     EXPECT_EQ(c.value, value) << c.name;
     EXPECT_EQ(static_cast<int32_t>(c.value.size()), length) << c.name;
   }
+}
+
+// A header line with text after its "\r" (a stray blank, or old Mac line
+// ends) used to stop the scan from moving: the snapshot is read while the
+// library loads, so the process hung there. Run in a child with a time limit.
+TEST(SnapshotReader, HeaderWithTextAfterItsCarriageReturn) {
+  int status = zutest::inChild([] {
+    alarm(10);
+    struct Case { std::string text; const char* value; } cases[] = {
+        {"[s]\r \nk=v\r\n", "v"},
+        {"[s]\rk=v\rj=w\r", "<d>"},  // no "\n" at all: one long header line
+        {"[t]\r\n[s]\r;x\nk=v\r\n", "v"},
+    };
+    for (const Case& c : cases) {
+      std::string value;
+      readValue(c.text, "s", "k", &value);
+      CHILD_CHECK_STR(c.value, value.c_str());
+    }
+    return 0;
+  });
+  EXPECT_EQ(0, status);
 }
 
 TEST(SnapshotReader, CutsToTheSize) {

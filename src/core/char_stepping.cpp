@@ -140,12 +140,23 @@ namespace zutext {
 
 bool localeIsSingleByte() { return localeMax() == 1; }
 
+// Compared in line: this runs on every call of the hot text routines, and
+// a library call per name costs more than the routine's own work on short
+// texts.
+template <size_t N>
+inline bool isCodeset(const char* codeset, const char (&name)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (codeset[i] != name[i]) return false;
+  }
+  return true;
+}
+
 LocaleKind localeKind() {
   const char* codeset = nl_langinfo(CODESET);
   if (codeset == nullptr) codeset = "";
-  if (strcmp(codeset, "UTF-8") == 0) return LocaleKind::kUtf8;
+  if (isCodeset(codeset, "UTF-8")) return LocaleKind::kUtf8;
   if (localeMax() != 1) return LocaleKind::kMultibyte;
-  return strcmp(codeset, "ANSI_X3.4-1968") == 0 ? LocaleKind::kAscii : LocaleKind::kSingleByte;
+  return isCodeset(codeset, "ANSI_X3.4-1968") ? LocaleKind::kAscii : LocaleKind::kSingleByte;
 }
 
 bool localeLead(const unsigned char* text, uint32_t available) {

@@ -68,20 +68,23 @@ void ZuSubStringW::initialize(const char16_t* text, uint32_t count) {
 // ---- hashing ----
 
 // ASCII letters upper-case the same in every locale, so a head of ASCII
-// bytes is summed directly; anything else goes through strUpper.
+// bytes is summed directly; beyond ASCII strUpper folds. A NUL inside the
+// head does not stop the folding (strUpper stops at one): the comparisons
+// fold past it, and keys they find equal must hash alike.
 uint32_t ZuSubString::hash() const {
   uint32_t n = length < 5 ? length : 5;
   uint32_t sum = 0;
   uint32_t i = 0;
-  for (; i < n && data[i] != 0 && data[i] < 0x80; ++i) sum += data[i] - (data[i] >= 'a' && data[i] <= 'z' ? 32 : 0);
+  for (; i < n && data[i] < 0x80; ++i) sum += data[i] - (data[i] >= 'a' && data[i] <= 'z' ? 32 : 0);
   if (i == n) return sum;
-  if (data[i] == 0) {  // strUpper stops at a NUL: the bytes after it count as they are
-    for (; i < n; ++i) sum += data[i];
-    return sum;
-  }
   unsigned char head[5];
   std::memcpy(head, data, n);
-  strUpper(head, n);
+  for (uint32_t start = 0; start < n;) {
+    uint32_t end = start;
+    while (end < n && head[end] != 0) ++end;
+    strUpper(head + start, end - start);
+    start = end + 1;
+  }
   sum = 0;
   for (i = 0; i < n; ++i) sum += head[i];
   return sum;

@@ -108,17 +108,36 @@ TEST(SubStringHashTest, SumsUpperCasedHead) {
 }
 
 // The hash is the sum of the head as strUpper leaves it, whatever the head
-// holds: ASCII, a NUL (strUpper stops there), characters beyond ASCII.
+// holds: ASCII, characters beyond ASCII, and NULs, which end no folding
+// (each stretch between them is upper-cased).
+// Keys the case-insensitive dictionary finds equal must hash alike, also
+// when a NUL sits in the head.
+TEST(SubStringHashTest, KeysEqualIgnoringCaseHashAlikePastANul) {
+  const std::string pairs[][2] = {{std::string("\0a\0", 3), std::string("\0A\0", 3)},
+                                  {std::string("x\0yz", 4), std::string("X\0YZ", 4)}};
+  for (const auto& pair : pairs) {
+    ZuSubString a(reinterpret_cast<const unsigned char*>(pair[0].data()), static_cast<uint32_t>(pair[0].size()));
+    ZuSubString b(reinterpret_cast<const unsigned char*>(pair[1].data()), static_cast<uint32_t>(pair[1].size()));
+    ASSERT_EQ(a.compare(&b), 0);
+    EXPECT_EQ(a.hash(), b.hash());
+  }
+}
+
 TEST(SubStringHashTest, AgreesWithStrUpperOnEveryKindOfHead) {
   int status = zutest::inChild([] {
     if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) return 2;
     const std::string heads[] = {std::string("ab\0cd", 5), std::string("\0abcd", 5), "\xc3\xa9t\xc3\xa9s",
-                                 "z{|}~\x7f", "`az@AZ[", "x\xc3", "\xff\xfeab"};
+                                 "z{|}~\x7f", "`az@AZ[", "x\xc3", "\xff\xfe" "ab"};
     for (const std::string& head : heads) {
       unsigned char upper[5] = {};
       uint32_t n = head.size() < 5 ? static_cast<uint32_t>(head.size()) : 5;
       std::memcpy(upper, head.data(), n);
-      strUpper(upper, n);
+      for (uint32_t start = 0; start < n;) {
+        uint32_t end = start;
+        while (end < n && upper[end] != 0) ++end;
+        strUpper(upper + start, end - start);
+        start = end + 1;
+      }
       uint32_t sum = 0;
       for (uint32_t i = 0; i < n; ++i) sum += upper[i];
       ZuSubString view(reinterpret_cast<const unsigned char*>(head.data()), static_cast<uint32_t>(head.size()));

@@ -24,7 +24,7 @@ namespace {
 
 // Two key sets of each size. "varied": names of 3 to 16 letters, digits and
 // underscores from a fixed seed, as attribute and column names are.
-// "shared_prefix": every name starts "Attribute", so the specified hash
+// "shared_prefix": every name starts "Attribute", so the dictionary's hash
 // (the first five bytes) gives all of them one start slot: the worst case.
 enum KeyKind { VARIED, SHARED_PREFIX };
 

@@ -36,7 +36,7 @@ int32_t copyDefaultW(const char16_t* defaultValue, char16_t* output, uint32_t si
   if (output == nullptr || size == 0) return 0;
   const char16_t* text = defaultValue != nullptr ? defaultValue : u"";
   uint32_t length = 0;
-  while (text[length] != 0 && length < size - 1) {
+  while (length < size - 1 && text[length] != 0) {
     output[length] = text[length];
     ++length;
   }

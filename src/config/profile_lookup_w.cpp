@@ -22,7 +22,7 @@ int32_t deliverDefaultW(const char16_t* defaultValue, char16_t* result, uint32_t
   if (result == nullptr || size == 0) return 0;
   const char16_t* text = defaultValue != nullptr ? defaultValue : u"";
   uint32_t length = 0;
-  while (text[length] != 0 && length < size - 1) ++length;
+  while (length < size - 1 && text[length] != 0) ++length;
   std::memcpy(result, text, length * sizeof(char16_t));
   result[length] = 0;
   if (text[length] != 0) return clampUnits(size);

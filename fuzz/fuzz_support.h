@@ -2,8 +2,10 @@
 #ifndef ZU_FUZZ_FUZZ_SUPPORT_H
 #define ZU_FUZZ_FUZZ_SUPPORT_H
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,20 @@ inline bool writeScratch(const uint8_t* input, size_t size) {
   if (file == nullptr) return false;
   bool whole = std::fwrite(input, 1, size, file) == size;
   return std::fclose(file) == 0 && whole;
+}
+
+// Switches the process to a double-byte locale (GBK: lead bytes 0x81-0xFE,
+// trail bytes 0x40-0xFE, "\\" and "_" among them), generating it with
+// localedef below dir on first use. False when it cannot be had.
+inline bool useGbkLocale(const std::string& dir) {
+  std::string target = dir + "/zh_CN.GBK";
+  struct stat info;
+  if (stat((target + "/LC_CTYPE").c_str(), &info) != 0) {
+    std::string command = "mkdir -p '" + dir + "' && localedef -f GBK -i zh_CN '" + target + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 && stat((target + "/LC_CTYPE").c_str(), &info) != 0) return false;
+  }
+  setenv("LOCPATH", dir.c_str(), 1);
+  return std::setlocale(LC_CTYPE, "zh_CN.GBK") != nullptr;
 }
 
 }  // namespace zufuzz

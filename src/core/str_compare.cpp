@@ -149,9 +149,11 @@ int strCompareCi(const unsigned char* a, const unsigned char* b) {
   }
   bool leads = kind == zutext::LocaleKind::kMultibyte;
   for (;;) {
-    if (leads && *a >= 0x80 && zuIsLeadByte(a)) {
-      // Multibyte characters compare exactly; b's NUL differs from a's
-      // non-zero bytes, so the comparison never reads past b.
+    // Multibyte characters compare exactly, two bytes, wherever either text
+    // has one: deciding by one side alone would order a pair differently
+    // from the swapped pair. A text's NUL differs from the other's non-zero
+    // byte, so the comparison never reads past either NUL.
+    if (leads && (*a | *b) >= 0x80 && (zuIsLeadByte(a) || zuIsLeadByte(b))) {
       if (a[0] != b[0]) return a[0] < b[0] ? -1 : 1;
       if (a[1] != b[1]) return a[1] < b[1] ? -1 : 1;
       a += 2;
@@ -176,7 +178,8 @@ int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* 
       pos += 8;
       continue;
     }
-    if (leads && a[pos] >= 0x80 && zutext::localeLead(a + pos, lengthA - pos)) {
+    if (leads && (a[pos] | b[pos]) >= 0x80 &&
+        (zutext::localeLead(a + pos, lengthA - pos) || zutext::localeLead(b + pos, lengthB - pos))) {
       for (uint32_t k = 0; k < 2 && pos < common; ++k, ++pos) {
         if (a[pos] != b[pos]) return a[pos] < b[pos] ? -1 : 1;
       }

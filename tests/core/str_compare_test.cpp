@@ -39,10 +39,17 @@ TEST(StrCompareCi, DoubleByteCharactersCompareExactly) {
         // Fullwidth letters differ too: both bytes compare exactly.
         {"\xA3\xE1", "\xA3\xC1", 1},
         {"\x81\x61", "\x81", 1},
+        // A character on one side only ("\xA9z" is one, "\xA9_" is not):
+        // both bytes compare exactly, whichever text comes first.
+        {"\xA9z", "\xA9_", 1},
+        {"{\xA9z\xEC#", "{\xA9_t", 1},
     };
     for (const Case& c : cases) {
       CHILD_CHECK(strCompareCi(U(c.a), U(c.b)) == c.expected);
       CHILD_CHECK(strCompareCi(U(c.a), strlen(c.a), U(c.b), strlen(c.b)) == c.expected);
+      // Swapping the texts swaps the sign.
+      CHILD_CHECK(strCompareCi(U(c.b), U(c.a)) == -c.expected);
+      CHILD_CHECK(strCompareCi(U(c.b), strlen(c.b), U(c.a), strlen(c.a)) == -c.expected);
     }
     // A lead byte cut by the length compares as a byte.
     CHILD_CHECK(strCompareCi(U("\x81\x61"), 1, U("\x81\x41"), 1) == 0);

@@ -1,10 +1,10 @@
 // The text routines in a double-byte locale, where trail bytes may be "\\",
 // "_" or ASCII letters: comparisons are consistent (a text equals itself,
-// swapping the texts swaps the sign, the counted and the NUL-terminated
-// forms agree), a found pattern starts on a character boundary, stepping
-// never leaves the text, any text matches itself as a LIKE pattern once its
-// single-byte wildcards are escaped, and valid text survives the trip
-// through UTF-16.
+// swapping the texts swaps the sign, the counted and the NUL-terminated forms
+// agree, texts equal but for case hash alike), a found pattern starts on a
+// character boundary, stepping never leaves the text, any text matches itself
+// as a LIKE pattern once its single-byte wildcards are escaped, and valid
+// text survives the trip through UTF-16.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,6 +13,7 @@
 #include "core/str_compare.h"
 #include "core/str_like.h"
 #include "core/str_search.h"
+#include "core/sub_string.h"
 #include "core/zu_string.h"
 #include "fuzz_support.h"
 
@@ -52,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   int ab = sign(strCompareCi(bytesOf(a), bytesOf(b)));
   zufuzz::check(ab == -sign(strCompareCi(bytesOf(b), bytesOf(a))));
   zufuzz::check(ab == sign(strCompareCi(bytesOf(a), la, bytesOf(b), lb)));
+  // Keys a case-insensitive dictionary finds equal must hash alike.
+  ZuSubString viewA(bytesOf(a), la);
+  ZuSubString viewB(bytesOf(b), lb);
+  if (viewA.compare(&viewB) == 0) zufuzz::check(viewA.hash() == viewB.hash());
 
   std::string starts = boundaries(a);
   if (!b.empty()) {

@@ -18,6 +18,30 @@ inline void check(bool condition) {
   if (!condition) std::abort();
 }
 
+// quote + text with each quote doubled + quote: the literal the quoting
+// operations must produce.
+inline std::string quotedModel(const std::string& text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  return out + quote;
+}
+
+// Reads operations and their arguments off the input; 0 past its end.
+struct InputReader {
+  const uint8_t* at;
+  const uint8_t* end;
+  bool more() const { return at < end; }
+  uint8_t next() { return at < end ? *at++ : 0; }
+  std::string text(uint32_t count) {
+    std::string out;
+    while (out.size() < count && at < end) out += static_cast<char>(*at++);
+    return out;
+  }
+};
+
 // A file in a private directory made on first use and removed at exit.
 inline const std::string& scratchFile() {
   static const std::string path = [] {

@@ -9,30 +9,9 @@
 #include "core/replace_string.h"
 #include "fuzz_support.h"
 
-namespace {
-
-std::string quotedModel(const std::string& text, char quote) {
-  std::string out(1, quote);
-  for (char c : text) {
-    if (c == quote) out += quote;
-    out += c;
-  }
-  return out + quote;
-}
-
-// Reads the operations' bytes; 0 past the end.
-struct Reader {
-  const uint8_t* at;
-  const uint8_t* end;
-  bool more() const { return at < end; }
-  uint8_t next() { return at < end ? *at++ : 0; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size < 1 || size > 4096) return 0;
-  Reader read{input, input + size};
+  zufuzz::InputReader read{input, input + size};
   size_t initial = read.next();
   if (initial > static_cast<size_t>(read.end - read.at)) initial = static_cast<size_t>(read.end - read.at);
   std::string rest(reinterpret_cast<const char*>(read.at), initial);
@@ -89,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
           from %= rest.size();
           if (count > rest.size() - from) count = static_cast<uint32_t>(rest.size() - from);
           char quote = (op & 0x80) != 0 ? '"' : '\'';
-          std::string literal = quotedModel(rest.substr(from, count), quote);
+          std::string literal = zufuzz::quotedModel(rest.substr(from, count), quote);
           zufuzz::check(rewriter.addQuotedBytes(rewriter.data + from, count, static_cast<unsigned char>(quote)) == 0);
           out += literal;
           break;

@@ -11,34 +11,13 @@
 
 namespace {
 
-struct Reader {
-  const uint8_t* at;
-  const uint8_t* end;
-  bool more() const { return at < end; }
-  uint8_t next() { return at < end ? *at++ : 0; }
-  std::string text(uint32_t count) {
-    std::string out;
-    while (out.size() < count && at < end) out += static_cast<char>(*at++);
-    return out;
-  }
-};
-
 std::string contentOf(const ZuString& s) {
   return s.data == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(s.data), s.length);
 }
 
-std::string quotedModel(const std::string& text, char quote) {
-  std::string out(1, quote);
-  for (char c : text) {
-    if (c == quote) out += quote;
-    out += c;
-  }
-  return out + quote;
-}
-
 template <class String>
 void run(const uint8_t* input, size_t size) {
-  Reader read{input, input + size};
+  zufuzz::InputReader read{input, input + size};
   String s;
   std::string model = read.text(read.next() % 32);
   zufuzz::check(s.initialize(reinterpret_cast<const unsigned char*>(model.data()),
@@ -124,13 +103,13 @@ void run(const uint8_t* input, size_t size) {
         char quote = (a & 1) != 0 ? '"' : '\'';
         if ((a & 2) != 0 || model.empty()) {
           zufuzz::check(s.addQuotes(static_cast<unsigned char>(quote)) == 0);
-          model = quotedModel(model, quote);
+          model = zufuzz::quotedModel(model, quote);
         } else {
           uint32_t position = b % static_cast<uint32_t>(model.size());
           uint32_t count = static_cast<uint32_t>(model.size()) - position;
           ZuSubString view(s.data + position, count);
           zufuzz::check(s.addQuotedBytes(view, static_cast<unsigned char>(quote)) == 0);
-          model += quotedModel(model.substr(position), quote);
+          model += zufuzz::quotedModel(model.substr(position), quote);
         }
         nulPromised = true;
         break;

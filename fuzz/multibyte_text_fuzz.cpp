@@ -2,9 +2,10 @@
 // "_" or ASCII letters: comparisons are consistent (a text equals itself,
 // swapping the texts swaps the sign, the counted and the NUL-terminated forms
 // agree, texts equal but for case hash alike), a found pattern starts on a
-// character boundary, stepping never leaves the text, any text matches itself
-// as a LIKE pattern once its single-byte wildcards are escaped, and valid
-// text survives the trip through UTF-16.
+// character boundary, stepping, trimming and token scanning never leave the
+// text or cut a character, any text matches itself as a LIKE pattern once its
+// single-byte wildcards are escaped, and valid text survives the trip through
+// UTF-16.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +14,9 @@
 #include "core/str_compare.h"
 #include "core/str_like.h"
 #include "core/str_search.h"
+#include "core/str_trim.h"
 #include "core/sub_string.h"
+#include "core/token_scanner.h"
 #include "core/zu_string.h"
 #include "fuzz_support.h"
 
@@ -23,7 +26,7 @@ int sign(int v) { return (v > 0) - (v < 0); }
 
 const unsigned char* bytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.c_str()); }
 
-// Character starts of text, stepped the library's way.
+// Character starts of text, stepped the library's way, and its end.
 std::string boundaries(const std::string& text) {
   std::string starts(text.size() + 1, '0');
   const unsigned char* begin = bytesOf(text);
@@ -31,6 +34,7 @@ std::string boundaries(const std::string& text) {
     zufuzz::check(p > begin - 1 && p < begin + text.size());
     starts[static_cast<size_t>(p - begin)] = '1';
   }
+  starts[text.size()] = '1';  // the end is a boundary too
   return starts;
 }
 
@@ -82,6 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     }
     zufuzz::check(strLike(bytesOf(a), bytesOf(escaped), '%', '_', '\\', 1, 1, ZU_CP_ANSI) == 1);
     zufuzz::check(strLike(bytesOf(a), bytesOf(escaped), '%', '_', '\\', 0, 1, ZU_CP_ANSI) == 1);
+  }
+
+  // Trimming cuts on a character boundary and keeps no trailing blank.
+  uint32_t kept = strRightTrimBlanks(bytesOf(a), la, ZU_CP_ANSI);
+  zufuzz::check(kept <= la && starts[kept] == '1');
+  zufuzz::check(kept == 0 || a[kept - 1] != ' ' || starts[kept - 1] != '1');
+
+  // Tokens: every mode walks the text to its end without leaving it.
+  for (uint32_t mode = 0; mode < 7; ++mode) {
+    const unsigned char* cursor = bytesOf(a);
+    for (int guard = 0; guard <= static_cast<int>(la); ++guard) {
+      unsigned char token[16];
+      if (buttoken(token, &cursor, mode | ZU_TOKEN_DROP_OVERFLOW, sizeof token, ZU_CP_ANSI) != 0) break;
+      zufuzz::check(cursor >= bytesOf(a) && cursor <= bytesOf(a) + la);
+      if (token[0] == 0) break;
+    }
   }
 
   // Text the locale reads whole converts, and comes back byte for byte.

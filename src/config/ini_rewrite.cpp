@@ -256,16 +256,9 @@ void keepOtherSections(const Change& change, const char* contents, const char* f
                        Builder& build) {
   const char* open = nullptr;
   const char* close = nullptr;
-  auto nameLength = static_cast<uint32_t>(std::strlen(change.bracketed));
-  for (const char* search = from; zuIniNextHeader(contents, search, &open, &close) == 0 && open < end;) {
-    if (strCompareCi(zuU(open), static_cast<uint32_t>(close - open + 1), zuU(change.bracketed), nameLength) != 0) {
-      search = open + 1;
-      continue;
-    }
-    const char* sectionEnd = sectionEndFrom(pastLineEnd(close + 1, end), end);
+  while (zuIniFindHeader(contents, from, change.bracketed, &open, &close) == 0 && open < end) {
     build.restPart(from, static_cast<size_t>(open - from));
-    from = sectionEnd;
-    search = sectionEnd;
+    from = sectionEndFrom(pastLineEnd(close + 1, end), end);
   }
   build.restPart(from, static_cast<size_t>(end - from));
 }

@@ -44,25 +44,29 @@ int zuIniNextHeader(const char* contents, const char* from, const char** open, c
   }
 }
 
-int ZuIniFileCache::getSection(const char* bracketedName, const char** cursor, const char** end) {
-  if (contents == nullptr || bracketedName == nullptr) return 1;
+int zuIniFindHeader(const char* contents, const char* from, const char* bracketedName, const char** open,
+                    const char** close) {
   size_t nameLength = std::strlen(bracketedName);
   if (nameLength >= ZU_INI_NAME_AREA) return 1;
-
-  const char* from = contents;
-  const char* open = nullptr;
-  const char* close = nullptr;
-  while (zuIniNextHeader(contents, from, &open, &close) == 0) {
-    if (strCompareCi(zuU(open), static_cast<uint32_t>(close - open + 1), zuU(bracketedName),
+  while (zuIniNextHeader(contents, from, open, close) == 0) {
+    if (strCompareCi(zuU(*open), static_cast<uint32_t>(*close - *open + 1), zuU(bracketedName),
                      static_cast<uint32_t>(nameLength)) == 0) {
-      *cursor = open;
-      const unsigned char* next = strFind(zuU(close + 1), '[', ZU_CP_ANSI);
-      *end = next != nullptr ? reinterpret_cast<const char*>(next) : contentsEnd();
       return 0;
     }
-    from = open + 1;
+    from = *open + 1;
   }
   return 1;
+}
+
+int ZuIniFileCache::getSection(const char* bracketedName, const char** cursor, const char** end) {
+  if (contents == nullptr || bracketedName == nullptr) return 1;
+  const char* open = nullptr;
+  const char* close = nullptr;
+  if (zuIniFindHeader(contents, contents, bracketedName, &open, &close) != 0) return 1;
+  *cursor = open;
+  const unsigned char* next = strFind(zuU(close + 1), '[', ZU_CP_ANSI);
+  *end = next != nullptr ? reinterpret_cast<const char*>(next) : contentsEnd();
+  return 0;
 }
 
 int ZuIniFileCache::getEntry(const char* key, const char** cursor, const char** valueStart,

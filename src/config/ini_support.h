@@ -20,6 +20,10 @@ const char* zuIniShown(const char* key, const char* text);
 // not start a line is passed over by one byte, so it cannot hide a header
 // that follows. 0 found (*open, *close set), 1 none.
 int zuIniNextHeader(const char* contents, const char* from, const char** open, const char** close);
+// The next header at or after from whose bracketed name equals
+// bracketedName ignoring case, as section lookups match it. 0 found, 1 none.
+int zuIniFindHeader(const char* contents, const char* from, const char* bracketedName, const char** open,
+                    const char** close);
 
 // The calling thread's error list as it stands now, so that a caller can
 // later remove only an error that its own step added. One thread.

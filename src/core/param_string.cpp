@@ -97,10 +97,11 @@ int fillNumber(P& p, Value value) {
 }
 
 // The text made a literal (quote + text, inner quotes doubled + quote),
-// then set as a text value. A failure to build it fails the parameter.
+// then set as a text value. made is the outcome of copying the text into
+// literal; a literal that cannot be built still uses up its number.
 template <class P, class Temp, typename Unit>
-int fillQuoted(P& p, Temp& literal, Unit quote) {
-  if (literal.addQuotes(quote) != 0) {
+int fillQuoted(P& p, int made, Temp& literal, Unit quote) {
+  if (made != 0 || literal.addQuotes(quote) != 0) {
     ++p.paramCounter;
     return settle(p, 1);
   }
@@ -157,11 +158,8 @@ int ZuParamStringW::setParam(uint32_t value) { return fillNumber<ZuParamStringW,
 int ZuParamStringW::setParam(int32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
 int ZuParamStringW::setQuotedParam(const char16_t* text, char16_t quote) {
   ZuStringW literal;
-  if (literal.initialize(text) != 0) {
-    ++paramCounter;
-    return settle(1);
-  }
-  return fillQuoted(*this, literal, quote);
+  int made = literal.initialize(text);
+  return fillQuoted(*this, made, literal, quote);
 }
 
 ZuParamStringW& ZuParamStringW::operator<<(const char16_t* text) { return chain(*this, text); }
@@ -206,11 +204,8 @@ int ZuParamString::setParam(uint32_t value) { return fillNumber<ZuParamString, u
 int ZuParamString::setParam(int32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
 int ZuParamString::setQuotedParam(const char* text, unsigned char quote) {
   ZuString literal;
-  if (literal.initialize(text, codePage) != 0) {
-    ++paramCounter;
-    return ::settle(*this, 1);
-  }
-  return fillQuoted(*this, literal, quote);
+  int made = literal.initialize(text, codePage);
+  return fillQuoted(*this, made, literal, quote);
 }
 
 ZuParamString& ZuParamString::operator<<(const char* text) { return chain(*this, text); }

@@ -5,6 +5,7 @@
 
 #include "core/char_stepping.h"
 #include "core/text_storage.h"
+#include "core/text_units.h"
 #include "core/zu_string.h"
 #include "mds/ram.h"
 
@@ -17,7 +18,7 @@ uint32_t charAt(const ZuString& s, const unsigned char* text, uint32_t left) {
   return *text < 0x80 ? 1 : zuCharSize(text, left, s.codePage);
 }
 uint32_t charAt(const ZuStringW&, const char16_t* text, uint32_t left) {
-  return left >= 2 && *text >= 0xD800 && *text <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF ? 2 : 1;
+  return left >= 2 && zutext::isHighSurrogate(text[0]) && zutext::isLowSurrogate(text[1]) ? 2 : 1;
 }
 
 // Occurrences of a pattern that lie wholly outside the protected stretches.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/str_routines.h"
+#include "core/text_units.h"
 #include "core/unit_conversion.h"
 
 namespace {
@@ -75,7 +76,7 @@ uint32_t ZuSubString::hash() const {
   uint32_t n = length < 5 ? length : 5;
   uint32_t sum = 0;
   uint32_t i = 0;
-  for (; i < n && data[i] < 0x80; ++i) sum += data[i] - (data[i] >= 'a' && data[i] <= 'z' ? 32 : 0);
+  for (; i < n && data[i] < 0x80; ++i) sum += zutext::asciiUpper(data[i]);
   if (i == n) return sum;
   unsigned char head[5];
   std::memcpy(head, data, n);
@@ -95,7 +96,7 @@ uint32_t ZuSubStringW::hash() const {
   uint32_t sum = 0;
   uint32_t i = 0;
   for (; i < n && data[i] < 0x80; ++i) {
-    sum += static_cast<uint32_t>(data[i] - (data[i] >= u'a' && data[i] <= u'z' ? 32 : 0)) << (3 * i);
+    sum += static_cast<uint32_t>(zutext::asciiUpper(static_cast<unsigned char>(data[i]))) << (3 * i);
   }
   if (i == n) return sum;
   char16_t head[6];

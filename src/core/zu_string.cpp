@@ -13,6 +13,7 @@
 #include "core/error_numbers.h"
 #include "core/protected_replace.h"
 #include "core/text_storage.h"
+#include "core/text_units.h"
 #include "core/unit_conversion.h"
 #include "mds/ram.h"
 
@@ -107,26 +108,19 @@ int concatNumber(String& s, Value value) {
   return 0;
 }
 
-template <typename Unit>
-uint32_t unitCount(const Unit* text) {
-  uint32_t n = 0;
-  while (text[n] != 0) ++n;
-  return n;
-}
-
 // The every-occurrence replacement; a text with count 0 is NUL-terminated.
-template <typename String, typename Unit>
-int replaceAll(String& s, const Unit* pattern, uint32_t patternCount, const Unit* text, uint32_t textCount) {
+template <typename String>
+int replaceAll(String& s, const UnitOf<String>* pattern, uint32_t patternCount, const UnitOf<String>* text,
+               uint32_t textCount) {
   if (pattern == nullptr) return 0;
-  static const Unit kEmpty[1] = {0};
+  static const UnitOf<String> kEmpty[1] = {0};
   if (text == nullptr) {
     text = kEmpty;
     textCount = 0;
   } else if (textCount == 0) {
-    textCount = unitCount(text);
+    textCount = zutext::unitLength(text);
   }
-  return zuReplaceOutside(s, reinterpret_cast<const UnitOf<String>*>(pattern), patternCount,
-                          reinterpret_cast<const UnitOf<String>*>(text), textCount, nullptr, 0, nullptr, nullptr);
+  return zuReplaceOutside(s, pattern, patternCount, text, textCount, nullptr, 0, nullptr, nullptr);
 }
 
 // The stretch a view names inside s, as changeBytes takes it; a view that
@@ -244,11 +238,12 @@ int ZuString::concat(int32_t value) { return concatNumber(*this, value); }
 
 int ZuString::replaceSubString(const char* pattern, const char* text) {
   if (pattern == nullptr) return 0;
-  return replaceAll(*this, pattern, static_cast<uint32_t>(std::strlen(pattern)), text, 0);
+  return replaceSubString(pattern, static_cast<uint32_t>(std::strlen(pattern)), text, 0);
 }
 
 int ZuString::replaceSubString(const char* pattern, uint32_t patternCount, const char* text, uint32_t textCount) {
-  return replaceAll(*this, pattern, patternCount, text, textCount);
+  return replaceAll(*this, reinterpret_cast<const unsigned char*>(pattern), patternCount,
+                    reinterpret_cast<const unsigned char*>(text), textCount);
 }
 
 int ZuString::replaceSubString(const ZuSubString& view, const char* text, uint32_t count) {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "core/dictionary.h"
-#include "core/param_string.h"
-#include "core/sub_string.h"
-#include "core/zu_string.h"
+#include "zu/core/dictionary.h"
+#include "zu/core/param_string.h"
+#include "zu/core/sub_string.h"
+#include "zu/core/zu_string.h"
 
 namespace {
 

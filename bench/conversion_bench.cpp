@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "conv/byte_conversions.h"
+#include "zu/conv/byte_conversions.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "bench_ratio.h"
-#include "config/ini_cache.h"
-#include "config/profile.h"
+#include "zu/config/ini_cache.h"
+#include "zu/config/profile.h"
 
 namespace {
 

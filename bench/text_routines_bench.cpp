@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "core/array.h"
-#include "core/str_routines.h"
+#include "zu/core/array.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/array.h"
+#include "zu/core/array.h"
 #include "fuzz_support.h"
 
 namespace {

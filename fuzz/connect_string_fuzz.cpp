@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "conv/code_pages.h"
+#include "zu/conv/code_pages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > 4096) return 0;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/dictionary.h"
+#include "zu/core/dictionary.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/char_stepping.h"
-#include "core/str_compare.h"
-#include "core/str_like.h"
-#include "core/str_search.h"
-#include "core/str_trim.h"
-#include "core/sub_string.h"
-#include "core/token_scanner.h"
-#include "core/zu_string.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/str_compare.h"
+#include "zu/core/str_like.h"
+#include "zu/core/str_search.h"
+#include "zu/core/str_trim.h"
+#include "zu/core/sub_string.h"
+#include "zu/core/token_scanner.h"
+#include "zu/core/zu_string.h"
 #include "fuzz_support.h"
 
 namespace {

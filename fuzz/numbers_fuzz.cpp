@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "conv/number_text.h"
+#include "zu/conv/number_text.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/param_string.h"
+#include "zu/core/param_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > 4096) return 0;

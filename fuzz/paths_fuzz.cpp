@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/ini_cache.h"
-#include "config/profile.h"
+#include "zu/config/ini_cache.h"
+#include "zu/config/profile.h"
 #include "fuzz_support.h"
 
 

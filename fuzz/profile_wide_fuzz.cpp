@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/profile.h"
+#include "zu/config/profile.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {

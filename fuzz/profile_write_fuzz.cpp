@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/ini_cache.h"
-#include "config/profile.h"
+#include "zu/config/ini_cache.h"
+#include "zu/config/profile.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/replace_string.h"
+#include "zu/core/replace_string.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "config/ucnv_ini.h"
+#include "zu/config/ucnv_ini.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {

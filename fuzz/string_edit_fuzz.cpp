@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/array.h"
-#include "core/sub_string.h"
-#include "core/zu_string.h"
+#include "zu/core/array.h"
+#include "zu/core/sub_string.h"
+#include "zu/core/zu_string.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/zu_string.h"
+#include "zu/core/zu_string.h"
 #include "fuzz_support.h"
 
 namespace {

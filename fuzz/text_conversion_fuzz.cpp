@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "conv/byte_conversions.h"
-#include "core/zu_string.h"
+#include "zu/conv/byte_conversions.h"
+#include "zu/core/zu_string.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/hexify.h"
-#include "core/str_like.h"
-#include "core/token_scanner.h"
+#include "zu/core/hexify.h"
+#include "zu/core/str_like.h"
+#include "zu/core/token_scanner.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "conv/utf_conversions.h"
-#include "core/hexify.h"
-#include "core/str_search.h"
+#include "zu/conv/utf_conversions.h"
+#include "zu/core/hexify.h"
+#include "zu/core/str_search.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {

@@ -7,15 +7,15 @@
 // being closed. Nothing done under CritCatalog adds an error or takes
 // CritOpen, so lookups may run from anywhere, also while bosSetInstallDir
 // holds CritOpen and records an error.
-#include "bos/catalog.h"
+#include "zu/bos/catalog.h"
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "mds/critical_section.h"
+#include "zu/bos/bos.h"
+#include "zu/mds/critical_section.h"
 
 namespace {
 

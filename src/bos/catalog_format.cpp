@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

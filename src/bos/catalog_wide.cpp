@@ -2,7 +2,7 @@
 // matches the process locale's encoding, which is the catalog's).
 #include <unicode/ucnv.h>
 
-#include "bos/catalog.h"
+#include "zu/bos/catalog.h"
 
 namespace {
 

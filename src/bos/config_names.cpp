@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 
 void bosdate(os_time* now) {
   if (now == nullptr) return;

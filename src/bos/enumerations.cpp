@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
-#include "core/zu_types.h"
-#include "mds/ram.h"
+#include "zu/base/types.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

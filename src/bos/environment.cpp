@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "bos/bos.h"
-#include "core/zu_types.h"
+#include "zu/bos/bos.h"
+#include "zu/base/types.h"
 
 namespace {
 

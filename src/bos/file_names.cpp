@@ -3,11 +3,11 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/zu_types.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/base/types.h"
 
 int bosFileDelete(const char* name) {
   if (name == nullptr) return 0;

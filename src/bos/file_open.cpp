@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
-#include "core/error.h"
-#include "core/zu_types.h"
+#include "zu/core/error.h"
+#include "zu/base/types.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "core/zu_types.h"
+#include "zu/bos/bos.h"
+#include "zu/base/types.h"
 
 int bosfattr(const char* name) {
   if (name == nullptr) return BOS_ATTR_NOT_FOUND;

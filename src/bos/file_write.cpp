@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "bos/bos.h"
-#include "conv/conversions.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "mds/ram.h"
+#include "zu/bos/bos.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

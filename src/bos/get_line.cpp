@@ -1,6 +1,6 @@
 // Reading one logical line out of a text held in memory. Quoted stretches
 // may hold line feeds; a 0 or Ctrl-Z byte ends the text.
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "conv/conversions.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
+#include "zu/bos/bos.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
 
 extern char** environ;
 

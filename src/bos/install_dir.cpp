@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
-#include "core/str_routines.h"
-#include "mds/critical_section.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
+#include "zu/core/str_routines.h"
+#include "zu/mds/critical_section.h"
 
 // The host supplies its module name by defining BASEHINST; a host that does
 // not leaves the weak reference null and the name empty.

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "conv/conversions.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/str_routines.h"
+#include "zu/bos/bos.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "mds/critical_section.h"
-#include "mds/ram.h"
+#include "zu/bos/bos.h"
+#include "zu/mds/critical_section.h"
+#include "zu/mds/ram.h"
 
 char* appendPath(char* list, const char* item) {
   if (item == nullptr) return list;

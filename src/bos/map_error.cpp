@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "bos/catalog.h"
+#include "zu/bos/bos.h"
+#include "zu/bos/catalog.h"
 #include "bos/catalog_format.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/zu_types.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/base/types.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "bos/file_internal.h"
-#include "conv/conversions.h"
-#include "core/str_routines.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/str_routines.h"
 
 const char* bosEnvValue(const char* variable) {
   const char* value = getenv(variable);

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/str_routines.h"
-#include "core/zu_types.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/str_routines.h"
+#include "zu/base/types.h"
 
 namespace {
 

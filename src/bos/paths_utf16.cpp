@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
-#include "conv/conversions.h"
-#include "core/zu_types.h"
+#include "zu/conv/conversions.h"
+#include "zu/base/types.h"
 
 namespace {
 

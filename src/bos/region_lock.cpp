@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 
-#include "bos/bos.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "mds/critical_section.h"
+#include "zu/bos/bos.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/mds/critical_section.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "bos/runtime_debug.h"
+#include "zu/bos/runtime_debug.h"
 
 #include <cstdio>
 
-#include "bos/bos.h"
-#include "mds/mds.h"
+#include "zu/bos/bos.h"
+#include "zu/mds/mds.h"
 
 ZuRunTimeDebug::ZuRunTimeDebug() {
   if (!mdsIsTaskInit()) mdsPerTaskInit();

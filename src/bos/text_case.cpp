@@ -1,7 +1,7 @@
 // Case change of byte text in place by the C library's classification.
 #include <cctype>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <string_view>
 
-#include "bos/bos.h"
-#include "bos/catalog.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/param_string.h"
+#include "zu/bos/bos.h"
+#include "zu/bos/catalog.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/param_string.h"
 
 uint32_t UtlThreadGetId() { return bosGetThreadID(); }
 

@@ -2,7 +2,7 @@
 // box is a message on standard output.
 #include <cstdio>
 
-#include "bos/catalog.h"
+#include "zu/bos/catalog.h"
 
 int MessageBox(void*, const char* text, const char* caption, unsigned int style) {
   const char* body = text != nullptr ? text : "";

@@ -1,5 +1,5 @@
 // Loading an INI file into its cache and keeping the copy current.
-#include "config/ini_cache.h"
+#include "zu/config/ini_cache.h"
 
 #include <sys/stat.h>
 
@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "config/ini_support.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/str_routines.h"
-#include "mds/ram.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/str_routines.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The task's list of shared INI caches, found by resolved path.
 #include <cstring>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
-#include "mds/mds.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
+#include "zu/mds/mds.h"
 
 ZuIniFileCacheList::ZuIniFileCacheList() { caches.growthIncrement = 16; }
 

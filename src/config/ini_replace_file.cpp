@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/file_internal.h"
 #include "config/ini_rewrite.h"
 

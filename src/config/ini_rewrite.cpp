@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
 #include "config/ini_rewrite.h"
 #include "config/ini_support.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/str_routines.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // views into the contents; nothing is copied.
 #include <cstring>
 
-#include "config/ini_cache.h"
+#include "zu/config/ini_cache.h"
 #include "config/ini_support.h"
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

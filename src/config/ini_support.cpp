@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/error.h"
+#include "zu/core/error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "config/ini_rewrite.h"
 #include "config/ini_support.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 ZuIniText::~ZuIniText() { std::free(data_); }
 

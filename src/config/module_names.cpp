@@ -1,8 +1,8 @@
 // A module's library file name as UTF-16.
 #include <cstring>
 
-#include "config/profile.h"
-#include "conv/conversions.h"
+#include "zu/config/profile.h"
+#include "zu/conv/conversions.h"
 
 int32_t zuGetModFileNameW(const char* module, int32_t size, char16_t* out) {
   char area[ZU_PATH_AREA];

@@ -2,9 +2,9 @@
 // they fall back on.
 #include <cstring>
 
-#include "config/ini_cache.h"
+#include "zu/config/ini_cache.h"
 #include "config/ini_support.h"
-#include "core/error.h"
+#include "zu/core/error.h"
 
 uint32_t zustrlcpy(char* output, const char* source, uint32_t size) {
   if (output == nullptr || size == 0) return 0;

@@ -1,8 +1,8 @@
 // Profile functions over the task's shared caches, by file name and through
 // a cache pointer. Functions that do not release their use leave the cache
 // in the task's list for later calls.
-#include "bos/bos.h"
-#include "config/profile.h"
+#include "zu/bos/bos.h"
+#include "zu/config/profile.h"
 
 namespace {
 

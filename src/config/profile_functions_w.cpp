@@ -3,7 +3,7 @@
 // rather than cut, so a write never stores a shortened value.
 #include "bos/file_internal.h"
 #include "config/ini_support.h"
-#include "config/profile.h"
+#include "zu/config/profile.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
 #include "config/ini_support.h"
-#include "conv/conversions.h"
-#include "core/str_routines.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/ini_cache.h"
-#include "conv/conversions.h"
-#include "mds/ram.h"
+#include "zu/config/ini_cache.h"
+#include "zu/conv/conversions.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The start-up snapshot of the ODBC files and its own small reader: no
 // cache, no reload, no lock, since the code-page module reads it before any
 // cache may exist.
-#include "config/ucnv_ini.h"
+#include "zu/config/ucnv_ini.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/ini_cache.h"
+#include "zu/config/ini_cache.h"
 
 char* XKSYS_UCNV_INI_Buf = nullptr;
 uint32_t XKSYS_UCNV_INI_BufSize = 0;

@@ -2,8 +2,8 @@
 // cache of its own, outside the task's list, and drops it afterwards.
 #include <cstring>
 
-#include "bos/bos.h"
-#include "config/profile.h"
+#include "zu/bos/bos.h"
+#include "zu/config/profile.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "config/zu_ini.h"
+#include "zu/config/zu_ini.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "config/profile.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "mds/ram.h"
+#include "zu/config/profile.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <cstring>
 
-#include "config/ucnv_ini.h"
-#include "conv/code_pages.h"
+#include "zu/config/ucnv_ini.h"
+#include "zu/conv/code_pages.h"
 #include "conv/thread_converters.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Byte text to byte text through the UTF-16 pivot.
-#include "conv/byte_conversions.h"
+#include "zu/conv/byte_conversions.h"
 
 #include <climits>
 
 #include "conv/conversion_engine.h"
-#include "conv/conversions.h"
+#include "zu/conv/conversions.h"
 #include "conv/thread_converters.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // CharacterConverter's converter and lead-byte map lookup.
-#include "conv/character_converter.h"
+#include "zu/conv/character_converter.h"
 
 #include <cstring>
 
-#include "conv/code_pages.h"
-#include "conv/conversions.h"
-#include "conv/converter_caches.h"
-#include "conv/converter_pool.h"
-#include "conv/lead_bytes.h"
-#include "core/error.h"
-#include "mds/ram.h"
+#include "zu/conv/code_pages.h"
+#include "zu/conv/conversions.h"
+#include "zu/conv/converter_caches.h"
+#include "zu/conv/converter_pool.h"
+#include "zu/conv/lead_bytes.h"
+#include "zu/core/error.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // ICU has no converter for keep the registry's name. Numbers from
 // 2,000,000,000 up are the library's own numbering of sets outside the
 // registry. Name-keyed tables are sorted by ucnvCompareNames.
-#include "conv/code_pages.h"
+#include "zu/conv/code_pages.h"
 
 #define ROWS(table) static_cast<uint32_t>(sizeof(table) / sizeof(table[0]))
 

@@ -1,8 +1,8 @@
 // Lookups in the character-set tables: binary searches over constant data.
 #include <unicode/ucnv.h>
 
-#include "conv/code_pages.h"
-#include "conv/converter_pool.h"
+#include "zu/conv/code_pages.h"
+#include "zu/conv/converter_pool.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "conv/conversions.h"
+#include "zu/conv/conversions.h"
 
 namespace {
 

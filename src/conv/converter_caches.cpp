@@ -1,12 +1,12 @@
 // The three keep-for-good caches: parallel arrays searched linearly (each
 // owner meets only a few sets), grown by doubling.
-#include "conv/converter_caches.h"
+#include "zu/conv/converter_caches.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

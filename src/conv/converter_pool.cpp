@@ -1,11 +1,11 @@
 // The lending pool: up to eight sets, three idle converters each.
-#include "conv/converter_pool.h"
+#include "zu/conv/converter_pool.h"
 
 #include <new>
 
-#include "conv/code_pages.h"
-#include "conv/conversions.h"
-#include "mds/ram.h"
+#include "zu/conv/code_pages.h"
+#include "zu/conv/conversions.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Lead-byte maps: generated once per set by feeding the converter each byte
 // value alone, then cached.
-#include "conv/lead_bytes.h"
+#include "zu/conv/lead_bytes.h"
 
 #include <unicode/utf8.h>
 
-#include "conv/converter_caches.h"
-#include "conv/converter_pool.h"
+#include "zu/conv/converter_caches.h"
+#include "zu/conv/converter_pool.h"
 #include "conv/thread_converters.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <limits>
 #include <type_traits>
 
-#include "conv/number_text.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "core/str_routines.h"
+#include "zu/conv/number_text.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/str_routines.h"
 
 namespace {
 

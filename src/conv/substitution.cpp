@@ -1,6 +1,6 @@
 // Substitution policy on top of whatever callback the converter had before
 // (normally ICU's substituting one).
-#include "conv/substitution.h"
+#include "zu/conv/substitution.h"
 
 extern "C" void handleCharacterSubstitution(const void* context, UConverterFromUnicodeArgs* args,
                                             const UChar* codeUnits, int32_t length,

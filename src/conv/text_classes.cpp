@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conv/byte_conversions.h"
-#include "core/error.h"
-#include "core/param_string.h"
-#include "core/zu_string.h"
+#include "zu/conv/byte_conversions.h"
+#include "zu/core/error.h"
+#include "zu/core/param_string.h"
+#include "zu/core/zu_string.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "conv/code_pages.h"
-#include "conv/conversions.h"
+#include "zu/conv/code_pages.h"
+#include "zu/conv/conversions.h"
 #include "conv/thread_converters.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // conversions by number cost no ucnv_open. The pool goes with the thread.
 #include "conv/thread_converters.h"
 
-#include "conv/converter_pool.h"
+#include "zu/conv/converter_pool.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <climits>
 
-#include "conv/byte_conversions.h"
+#include "zu/conv/byte_conversions.h"
 #include "conv/conversion_engine.h"
-#include "conv/conversions.h"
+#include "zu/conv/conversions.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "conv/utf_conversions.h"
-#include "mds/ram.h"
+#include "zu/conv/utf_conversions.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "conv/conversions.h"
+#include "zu/conv/conversions.h"
 
 namespace {
 

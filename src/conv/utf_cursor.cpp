@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstring>
 
-#include "conv/utf_conversions.h"
+#include "zu/conv/utf_conversions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/align.h"
+#include "zu/core/align.h"
 
 uint32_t alignOnByteBoundary(uint32_t& value, uint16_t boundary) {
   uint32_t mask = uint32_t{boundary} - 1;

@@ -1,9 +1,9 @@
-#include "core/array.h"
+#include "zu/core/array.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "core/association.h"
+#include "zu/core/association.h"
 
-#include "core/byte_primitives.h"
-#include "core/str_compare.h"
+#include "zu/core/byte_primitives.h"
+#include "zu/core/str_compare.h"
 
 void ZuIntPtrKey::deleteKeyAndData() {
   delete data;

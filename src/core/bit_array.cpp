@@ -1,9 +1,9 @@
-#include "core/bit_array.h"
+#include "zu/core/bit_array.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

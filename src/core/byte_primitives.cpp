@@ -1,9 +1,9 @@
-#include "core/byte_primitives.h"
+#include "zu/core/byte_primitives.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

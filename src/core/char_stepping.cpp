@@ -1,6 +1,6 @@
 // Character stepping, classification and case mapping. Stateless: any
 // thread may call these.
-#include "core/char_stepping.h"
+#include "zu/core/char_stepping.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "core/dictionary.h"
+#include "zu/core/dictionary.h"
 
 template <class View, class SubKey>
 ZuDictionaryOf<View, SubKey>::~ZuDictionaryOf() {

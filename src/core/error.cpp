@@ -1,9 +1,9 @@
-#include "core/error.h"
+#include "zu/core/error.h"
 
 #include <cstdlib>
 #include <initializer_list>
 
-#include "bos/catalog.h"
+#include "zu/bos/catalog.h"
 #include "core/unit_conversion.h"
 
 constinit ZuError MemoryError{ZU_MEMORY_ERROR};

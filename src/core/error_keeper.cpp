@@ -1,6 +1,6 @@
-#include "bos/catalog.h"
-#include "core/error.h"
-#include "mds/mds.h"
+#include "zu/bos/catalog.h"
+#include "zu/core/error.h"
+#include "zu/mds/mds.h"
 
 namespace {
 

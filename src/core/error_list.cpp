@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "core/error.h"
-#include "mds/ram.h"
+#include "zu/core/error.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "core/hexify.h"
+#include "zu/core/hexify.h"
 
-#include "core/error.h"
-#include "core/error_numbers.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
 
 const char HEXDIGIT[17] = "0123456789ABCDEF";
 const char HEXLOWERDIGIT[17] = "0123456789abcdef";

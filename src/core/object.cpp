@@ -1,6 +1,6 @@
-#include "core/object.h"
+#include "zu/base/object.h"
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 // A size of 0 still yields a distinct block, as every allocator of the
 // library does; failure is recorded on the calling thread's error list.

@@ -1,9 +1,9 @@
-#include "core/param_string.h"
+#include "zu/core/param_string.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "conv/number_text.h"
+#include "zu/conv/number_text.h"
 #include "core/protected_replace.h"
 #include "core/unit_conversion.h"
 

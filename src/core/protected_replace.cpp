@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/char_stepping.h"
+#include "zu/core/char_stepping.h"
 #include "core/text_storage.h"
 #include "core/text_units.h"
-#include "core/zu_string.h"
-#include "mds/ram.h"
+#include "zu/core/zu_string.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

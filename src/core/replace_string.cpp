@@ -1,13 +1,13 @@
-#include "core/replace_string.h"
+#include "zu/core/replace_string.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/char_stepping.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
 #include "core/text_storage.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 template <class View, class Target>
 ZuReplaceStringOf<View, Target>::ZuReplaceStringOf(Target& t) : target(&t) {

@@ -1,4 +1,4 @@
-#include "core/seq_dictionary.h"
+#include "zu/core/seq_dictionary.h"
 
 namespace {
 ZuSubString* keyOf(const ZuAssociation* a, const ZuSubString*) { return a->getSubKey(); }

@@ -1,8 +1,8 @@
-#include "core/set.h"
+#include "zu/core/set.h"
 
 #include <cstring>
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 // A table for n elements; refused when startIndex could not reach all its
 // slots or it would leave the probe without an empty slot.

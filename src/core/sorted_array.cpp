@@ -1,4 +1,4 @@
-#include "core/array.h"
+#include "zu/core/array.h"
 #include "core/sorted_search.h"
 
 using zusorted::binarySearch;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/array.h"
+#include "zu/core/array.h"
 
 namespace zusorted {
 

@@ -1,4 +1,4 @@
-#include "core/str_compare.h"
+#include "zu/core/str_compare.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/text_units.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 using zutext::combinePair;
 using zutext::foldedOrder;

@@ -1,4 +1,4 @@
-#include "core/str_copy.h"
+#include "zu/core/str_copy.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,7 +1,7 @@
 // LIKE matching, written once over the unit type.
-#include "core/str_like.h"
+#include "zu/core/str_like.h"
 
-#include "core/str_trim.h"
+#include "zu/core/str_trim.h"
 #include "core/text_units.h"
 
 namespace {

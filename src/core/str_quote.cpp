@@ -1,7 +1,7 @@
 // Quoting and unquoting, written once over the unit type.
 #include <cstring>
 
-#include "core/str_copy.h"
+#include "zu/core/str_copy.h"
 #include "core/text_units.h"
 
 using zutext::ByteSteps;

@@ -1,12 +1,12 @@
-#include "core/str_search.h"
+#include "zu/core/str_search.h"
 
 #include <cstring>
 
-#include "core/byte_primitives.h"
-#include "core/str_compare.h"
-#include "core/str_copy.h"
+#include "zu/core/byte_primitives.h"
+#include "zu/core/str_compare.h"
+#include "zu/core/str_copy.h"
 #include "core/text_units.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 using zutext::ByteSteps;
 using zutext::WideSteps;

@@ -1,4 +1,4 @@
-#include "core/str_trim.h"
+#include "zu/core/str_trim.h"
 
 #include <unicode/uchar.h>
 

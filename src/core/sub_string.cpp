@@ -1,8 +1,8 @@
-#include "core/sub_string.h"
+#include "zu/core/sub_string.h"
 
 #include <cstring>
 
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 #include "core/text_units.h"
 #include "core/unit_conversion.h"
 

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <type_traits>
 
-#include "core/array.h"
-#include "core/char_stepping.h"
-#include "core/str_copy.h"
-#include "core/sub_string.h"
-#include "core/zu_string.h"
+#include "zu/core/array.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/str_copy.h"
+#include "zu/core/sub_string.h"
+#include "zu/core/zu_string.h"
 
 namespace {
 

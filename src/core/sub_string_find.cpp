@@ -1,9 +1,9 @@
 // Finding in views: one template serves the byte and the UTF-16 view.
 #include <cstring>
 
-#include "core/char_stepping.h"
-#include "core/str_compare.h"
-#include "core/sub_string.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/str_compare.h"
+#include "zu/core/sub_string.h"
 #include "core/unit_conversion.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "core/sub_string_upper.h"
+#include "zu/core/sub_string_upper.h"
 
 #include <cstring>
 
-#include "core/char_stepping.h"
-#include "core/str_compare.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/str_compare.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/char_stepping.h"
-#include "core/zu_types.h"
+#include "zu/core/char_stepping.h"
+#include "zu/base/types.h"
 
 namespace zutext {
 

@@ -1,12 +1,12 @@
-#include "core/token_scanner.h"
+#include "zu/core/token_scanner.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/char_stepping.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "mds/ram.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

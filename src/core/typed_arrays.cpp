@@ -1,4 +1,4 @@
-#include "core/typed_arrays.h"
+#include "zu/core/typed_arrays.h"
 
 #include <cstdlib>
 

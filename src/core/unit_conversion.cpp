@@ -7,7 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/zu_types.h"
+#include "zu/base/types.h"
 
 enum ZuTextResult : int { ZU_TEXT_OK = 0, ZU_TEXT_INVALID = 1, ZU_TEXT_NO_MEMORY = 2 };
 

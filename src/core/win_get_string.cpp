@@ -1,8 +1,8 @@
 // Catalog texts of the host module in a caller's 1,024-unit area.
 #include <cstring>
 
-#include "bos/bos.h"
-#include "bos/catalog.h"
+#include "zu/bos/bos.h"
+#include "zu/bos/catalog.h"
 
 namespace {
 

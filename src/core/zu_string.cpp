@@ -1,4 +1,4 @@
-#include "core/zu_string.h"
+#include "zu/core/zu_string.h"
 
 #include <unicode/ustring.h>
 
@@ -7,15 +7,15 @@
 #include <cstring>
 #include <type_traits>
 
-#include "bos/bos.h"
-#include "conv/number_text.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
+#include "zu/bos/bos.h"
+#include "zu/conv/number_text.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
 #include "core/protected_replace.h"
 #include "core/text_storage.h"
 #include "core/text_units.h"
 #include "core/unit_conversion.h"
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 // The byte and UTF-16 strings share their buffer handling: these templates
 // work on either class through its data, length, capacity and ownsBuffer.

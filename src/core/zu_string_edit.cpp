@@ -3,13 +3,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/char_stepping.h"
+#include "zu/core/char_stepping.h"
 #include "core/protected_replace.h"
-#include "core/str_copy.h"
+#include "zu/core/str_copy.h"
 #include "core/text_storage.h"
 #include "core/unit_conversion.h"
-#include "core/zu_string.h"
-#include "mds/ram.h"
+#include "zu/core/zu_string.h"
+#include "zu/mds/ram.h"
 
 namespace {
 

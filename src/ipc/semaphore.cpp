@@ -1,4 +1,4 @@
-#include "ipc/semaphore.h"
+#include "zu/ipc/semaphore.h"
 
 #include <errno.h>
 #include <sched.h>

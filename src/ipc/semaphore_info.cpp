@@ -1,4 +1,4 @@
-#include "ipc/semaphore_info.h"
+#include "zu/ipc/semaphore_info.h"
 
 #include <sys/sem.h>
 

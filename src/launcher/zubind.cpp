@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
 
 // This host supplies no module name of its own.
 const char* BASEHINST = "";

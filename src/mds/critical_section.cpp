@@ -1,4 +1,4 @@
-#include "mds/critical_section.h"
+#include "zu/mds/critical_section.h"
 
 void ZuCriticalSection::init(uint32_t noLockFlag, ZuCriticalSectionRecursion kind) {
   if (hasMutex) {

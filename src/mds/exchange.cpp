@@ -1,8 +1,8 @@
 #include <cstdint>
 
-#include "ipc/semaphore.h"
-#include "mds/critical_section.h"
-#include "mds/mds.h"
+#include "zu/ipc/semaphore.h"
+#include "zu/mds/critical_section.h"
+#include "zu/mds/mds.h"
 
 uint32_t atomicTaskExchange(uint32_t* address, uint32_t value) {
   ZuSemaphoreHold hold(ExchangeTaskLock);

@@ -1,4 +1,4 @@
-#include "mds/mds.h"
+#include "zu/mds/mds.h"
 
 // Process-wide slots; each owner serialises its own slot.
 void* MDS_PER_TASK_GLOBALS[MDS_TASK_SLOT_COUNT] = {};

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "mds/critical_section.h"
-#include "mds/mds.h"
+#include "zu/mds/critical_section.h"
+#include "zu/mds/mds.h"
 
 namespace {
 

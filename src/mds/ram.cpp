@@ -1,9 +1,9 @@
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/error.h"
+#include "zu/core/error.h"
 
 void* ramAllocC(size_t size) {
   void* block = std::malloc(size != 0 ? size : 1);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/error.h"
+#include "zu/core/error.h"
 
 #include "support/test_support.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "bos/bos.h"
-#include "bos/catalog.h"
-#include "core/error.h"
+#include "zu/bos/bos.h"
+#include "zu/bos/catalog.h"
+#include "zu/core/error.h"
 #include "support/catalog_fixture.h"
 #include "support/test_support.h"
 

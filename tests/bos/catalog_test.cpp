@@ -1,4 +1,4 @@
-#include "bos/catalog.h"
+#include "zu/bos/catalog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "support/catalog_fixture.h"
 #include "support/test_support.h"
 
@@ -295,7 +295,7 @@ std::string sourceRoot() {
 // Every error number the library declares, read from its headers.
 std::set<int> declaredErrorNumbers() {
   std::set<int> numbers;
-  for (const char* header : {"/src/core/error_numbers.h", "/src/conv/conversions.h"}) {
+  for (const char* header : {"/include/zu/core/error_numbers.h", "/include/zu/conv/conversions.h"}) {
     std::ifstream in(sourceRoot() + header);
     std::string line;
     static const std::regex entry(R"(^\s*ZU_(ERR|WARN|MSG)_\w+\s*=\s*(\d+))");

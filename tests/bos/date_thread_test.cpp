@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/bos_test_helpers.h"
 #include "support/test_support.h"
 

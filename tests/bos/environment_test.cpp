@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/bos_test_helpers.h"
 #include "support/test_support.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/bos_test_helpers.h"
-#include "core/error.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

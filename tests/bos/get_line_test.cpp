@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bos/bos.h"
-#include "core/error_numbers.h"
+#include "zu/bos/bos.h"
+#include "zu/core/error_numbers.h"
 #include "support/test_support.h"
 
 namespace {

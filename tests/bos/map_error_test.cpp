@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "bos/bos.h"
-#include "core/error.h"
+#include "zu/bos/bos.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <functional>
 
-#include "bos/bos.h"
+#include "zu/bos/bos.h"
 #include "bos/bos_test_helpers.h"
 #include "support/test_support.h"
 

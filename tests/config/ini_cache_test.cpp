@@ -1,6 +1,6 @@
 // Loading, reloading, sharing and error handling of the INI file caches,
 // and the file-name lookups over the task's cache list.
-#include "config/ini_cache.h"
+#include "zu/config/ini_cache.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "bos/bos.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
-#include "mds/mds.h"
+#include "zu/bos/bos.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
+#include "zu/mds/mds.h"
 #include "support/test_support.h"
 
 namespace {

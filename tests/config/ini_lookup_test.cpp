@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
-#include "core/error.h"
-#include "core/error_numbers.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
+#include "zu/core/error.h"
+#include "zu/core/error_numbers.h"
 #include "support/test_support.h"
 
 namespace {

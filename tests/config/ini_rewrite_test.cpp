@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
-#include "core/error.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

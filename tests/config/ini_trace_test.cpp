@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "bos/bos.h"
-#include "config/ini_cache.h"
+#include "zu/bos/bos.h"
+#include "zu/config/ini_cache.h"
 #include "support/test_support.h"
 
 namespace {

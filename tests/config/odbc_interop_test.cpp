@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/profile.h"
+#include "zu/config/profile.h"
 #include "support/test_support.h"
 
 namespace {

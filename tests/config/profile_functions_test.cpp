@@ -1,6 +1,6 @@
 // The profile functions over the task's caches: by file name, through a
 // cache pointer, in UTF-16, and the Windows-named ones with a private cache.
-#include "config/profile.h"
+#include "zu/config/profile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bos/bos.h"
-#include "core/error.h"
+#include "zu/bos/bos.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The start-up snapshot of the ODBC files and its own reader.
-#include "config/ucnv_ini.h"
+#include "zu/config/ucnv_ini.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "config/zu_ini.h"
+#include "zu/config/zu_ini.h"
 
 #include <gtest/gtest.h>
 

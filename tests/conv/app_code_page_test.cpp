@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/ucnv_ini.h"
-#include "conv/code_pages.h"
+#include "zu/config/ucnv_ini.h"
+#include "zu/conv/code_pages.h"
 #include "support/test_support.h"
 
 namespace {

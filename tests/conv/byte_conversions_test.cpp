@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "conv/byte_conversions.h"
-#include "conv/conversions.h"
-#include "conv/substitution.h"
+#include "zu/conv/byte_conversions.h"
+#include "zu/conv/conversions.h"
+#include "zu/conv/substitution.h"
 #include "conv_test_support.h"
 #include "support/test_support.h"
 

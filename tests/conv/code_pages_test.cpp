@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "conv/code_pages.h"
+#include "zu/conv/code_pages.h"
 
 namespace {
 

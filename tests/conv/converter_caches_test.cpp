@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "conv/character_converter.h"
-#include "conv/converter_caches.h"
+#include "zu/conv/character_converter.h"
+#include "zu/conv/converter_caches.h"
 #include "support/test_support.h"
 
 namespace {

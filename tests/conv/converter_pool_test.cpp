@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "conv/converter_pool.h"
+#include "zu/conv/converter_pool.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "conv/converter_caches.h"
-#include "conv/converter_pool.h"
-#include "conv/lead_bytes.h"
+#include "zu/conv/converter_caches.h"
+#include "zu/conv/converter_pool.h"
+#include "zu/conv/lead_bytes.h"
 #include "conv_test_support.h"
 
 namespace {

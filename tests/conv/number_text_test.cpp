@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "conv/conversions.h"
-#include "core/error.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

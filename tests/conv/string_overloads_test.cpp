@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "conv/code_pages.h"
+#include "zu/conv/code_pages.h"
 #include "conv_test_support.h"
-#include "core/error.h"
-#include "core/param_string.h"
-#include "core/zu_string.h"
+#include "zu/core/error.h"
+#include "zu/core/param_string.h"
+#include "zu/core/zu_string.h"
 #include "support/test_support.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "conv/code_pages.h"
+#include "zu/conv/code_pages.h"
 #include "conv_test_support.h"
-#include "core/error.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

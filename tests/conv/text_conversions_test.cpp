@@ -6,8 +6,8 @@
 #include <vector>
 #include <string>
 
-#include "conv/conversions.h"
-#include "core/error.h"
+#include "zu/conv/conversions.h"
+#include "zu/core/error.h"
 #include "support/test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "conv/byte_conversions.h"
-#include "conv/conversions.h"
+#include "zu/conv/byte_conversions.h"
+#include "zu/conv/conversions.h"
 #include "conv_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "conv/conversions.h"
+#include "zu/conv/conversions.h"
 
 namespace {
 

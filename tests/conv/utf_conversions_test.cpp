@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conv/conversions.h"
+#include "zu/conv/conversions.h"
 #include "conv_test_support.h"
 
 namespace {

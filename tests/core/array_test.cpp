@@ -1,13 +1,13 @@
-#include "core/array.h"
+#include "zu/core/array.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "core/align.h"
-#include "core/bit_array.h"
-#include "core/typed_arrays.h"
+#include "zu/core/align.h"
+#include "zu/core/bit_array.h"
+#include "zu/core/typed_arrays.h"
 
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/byte_primitives.h"
+#include "zu/core/byte_primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/error_numbers.h"
-#include "core/hexify.h"
-#include "core/str_routines.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/hexify.h"
+#include "zu/core/str_routines.h"
 #include "support/test_support.h"
 
 namespace {

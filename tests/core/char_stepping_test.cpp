@@ -1,4 +1,4 @@
-#include "core/char_stepping.h"
+#include "zu/core/char_stepping.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/test_locales.h"
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/error.h"
-#include "mds/mds.h"
+#include "zu/core/error.h"
+#include "zu/mds/mds.h"
 #include "support/test_support.h"
 
 namespace {

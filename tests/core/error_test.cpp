@@ -1,4 +1,4 @@
-#include "core/error.h"
+#include "zu/core/error.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "mds/mds.h"
-#include "mds/ram.h"
+#include "zu/mds/mds.h"
+#include "zu/mds/ram.h"
 #include "support/test_support.h"
 
 namespace {

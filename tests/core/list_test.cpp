@@ -1,4 +1,4 @@
-#include "core/list.h"
+#include "zu/core/list.h"
 
 #include <gtest/gtest.h>
 

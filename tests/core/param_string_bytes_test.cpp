@@ -1,10 +1,10 @@
-#include "core/param_string.h"
+#include "zu/core/param_string.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/error_numbers.h"
+#include "zu/core/error_numbers.h"
 
 #include "support/test_support.h"
 

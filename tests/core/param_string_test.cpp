@@ -1,4 +1,4 @@
-#include "core/param_string.h"
+#include "zu/core/param_string.h"
 
 #include <gtest/gtest.h>
 

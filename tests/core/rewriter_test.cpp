@@ -1,13 +1,13 @@
-#include "core/replace_string.h"
+#include "zu/core/replace_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/error_numbers.h"
-#include "core/sub_string_upper.h"
-#include "mds/ram.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/sub_string_upper.h"
+#include "zu/mds/ram.h"
 
 #include "support/test_support.h"
 

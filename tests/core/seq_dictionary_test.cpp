@@ -1,4 +1,4 @@
-#include "core/seq_dictionary.h"
+#include "zu/core/seq_dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/set.h"
+#include "zu/core/set.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/dictionary.h"
-#include "core/char_stepping.h"
-#include "core/error_numbers.h"
-#include "core/sub_string.h"
+#include "zu/core/dictionary.h"
+#include "zu/core/char_stepping.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/sub_string.h"
 
 #include "support/test_support.h"
 

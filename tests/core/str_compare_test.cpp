@@ -1,4 +1,4 @@
-#include "core/str_compare.h"
+#include "zu/core/str_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 #include "core/test_locales.h"
 #include "support/test_support.h"
 

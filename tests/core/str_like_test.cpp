@@ -1,11 +1,11 @@
-#include "core/str_like.h"
+#include "zu/core/str_like.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 #include "core/test_locales.h"
 #include "support/test_support.h"
 

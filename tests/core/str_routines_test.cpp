@@ -1,4 +1,4 @@
-#include "core/str_routines.h"
+#include "zu/core/str_routines.h"
 
 #include <gtest/gtest.h>
 

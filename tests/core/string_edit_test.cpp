@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/array.h"
-#include "core/sub_string.h"
-#include "core/zu_string.h"
+#include "zu/core/array.h"
+#include "zu/core/sub_string.h"
+#include "zu/core/zu_string.h"
 
 #include "support/test_support.h"
 #include "test_locales.h"

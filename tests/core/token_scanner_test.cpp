@@ -1,4 +1,4 @@
-#include "core/token_scanner.h"
+#include "zu/core/token_scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/error_numbers.h"
-#include "core/str_routines.h"
+#include "zu/core/error_numbers.h"
+#include "zu/core/str_routines.h"
 #include "core/test_locales.h"
 #include "support/test_support.h"
 

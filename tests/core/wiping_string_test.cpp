@@ -1,10 +1,10 @@
-#include "core/zu_string.h"
+#include "zu/core/zu_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/replace_string.h"
+#include "zu/core/replace_string.h"
 #include "core/text_storage.h"
 
 namespace {

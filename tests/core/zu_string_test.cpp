@@ -1,4 +1,4 @@
-#include "core/zu_string.h"
+#include "zu/core/zu_string.h"
 
 #include <gtest/gtest.h>
 

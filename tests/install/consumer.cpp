@@ -2,7 +2,7 @@
 // library calls, and prints what it found. With the installation prefix as
 // its argument it also reads the library's English texts from the installed
 // message catalog, as a driver does.
-#include <zu.h>
+#include <zu/zu.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "mds/critical_section.h"
+#include "zu/mds/critical_section.h"
 
 #include <gtest/gtest.h>
 

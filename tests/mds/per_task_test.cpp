@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "mds/mds.h"
+#include "zu/mds/mds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mds/ram.h"
+#include "zu/mds/ram.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/error.h"
+#include "zu/core/error.h"
 
 // Inside zutest::inChild: report on stderr and end the child with 1.
 #define CHILD_CHECK(cond)                                                             \

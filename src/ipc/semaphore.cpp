@@ -16,32 +16,38 @@ bool isMarker(void* value) { return reinterpret_cast<uintptr_t>(value) <= 2; }
 
 }  // namespace
 
-ZuPosixSemaphore::ZuPosixSemaphore() { sem_init(&sem, 1, 1); }
+ZuPosixSemaphore::ZuPosixSemaphore(void** ownerSlot) : ownerSlot_(ownerSlot) {
+  sem_init(&sem_, 1, 1);
+}
 
 ZuPosixSemaphore::~ZuPosixSemaphore() {
-  sem_destroy(&sem);
+  sem_destroy(&sem_);
   // Callers of zuSemaphoreEnter find the marker and make a new semaphore
   // instead of following a pointer to this dead one.
-  if (ownerSlot != nullptr) std::atomic_ref<void*>(*ownerSlot).store(kSlotDestroyed, std::memory_order_release);
+  if (ownerSlot_ != nullptr) {
+    std::atomic_ref<void*>(*ownerSlot_).store(kSlotDestroyed, std::memory_order_release);
+  }
 }
 
 int ZuPosixSemaphore::wait() {
   int result;
   do {
-    result = sem_wait(&sem);
+    result = sem_wait(&sem_);
   } while (result != 0 && errno == EINTR);
   return result;
 }
 
-int ZuPosixSemaphore::post() { return sem_post(&sem); }
+int ZuPosixSemaphore::post() { return sem_post(&sem_); }
 
 // Every slot semaphore remembers its slot, whatever the slot held before, so
 // that its destruction always leaves the destroyed marker behind.
-ZuSemaphore::ZuSemaphore(void** slot, void* previousValue) { semaphore.ownerSlot = slot; }
+ZuSemaphore::ZuSemaphore(void** slot, void* previousValue) : semaphore_(slot) {}
 
 ZuSemaphore::~ZuSemaphore() = default;
 
-int zuSemaphoreEnter(void** slot) {
+// Returns holding a semaphore that the caller cannot name; the analysis
+// would see a lock kept past its scope.
+int zuSemaphoreEnter(void** slot) ZU_NO_THREAD_SAFETY_ANALYSIS {
   std::atomic_ref<void*> cell(*slot);
   for (;;) {
     void* value = cell.load(std::memory_order_acquire);
@@ -64,7 +70,8 @@ int zuSemaphoreEnter(void** slot) {
   }
 }
 
-void zuSemaphoreExit(void** slot) {
+// Releases the semaphore zuSemaphoreEnter left held.
+void zuSemaphoreExit(void** slot) ZU_NO_THREAD_SAFETY_ANALYSIS {
   void* value = std::atomic_ref<void*>(*slot).load(std::memory_order_acquire);
   if (isMarker(value)) return;
   static_cast<ZuSemaphore*>(value)->post();

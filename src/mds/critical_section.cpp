@@ -1,39 +1,39 @@
 #include "zu/mds/critical_section.h"
 
 void ZuCriticalSection::init(uint32_t noLockFlag, ZuCriticalSectionRecursion kind) {
-  if (hasMutex) {
-    pthread_mutex_destroy(&mutex);
-    hasMutex = false;
+  if (hasMutex_) {
+    pthread_mutex_destroy(&mutex_);
+    hasMutex_ = false;
   }
-  noLock = noLockFlag;
-  recursive = kind == ZU_CS_RECURSIVE ? 1 : 0;
-  if (noLock != 0) return;
+  noLock_ = noLockFlag;
+  recursive_ = kind == ZU_CS_RECURSIVE ? 1 : 0;
+  if (noLock_ != 0) return;
 
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_settype(&attributes,
-                            recursive != 0 ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_NORMAL);
-  hasMutex = pthread_mutex_init(&mutex, &attributes) == 0;
+                            recursive_ != 0 ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_NORMAL);
+  hasMutex_ = pthread_mutex_init(&mutex_, &attributes) == 0;
   pthread_mutexattr_destroy(&attributes);
 }
 
 void ZuCriticalSection::enter() {
-  if (noLock == 0 && hasMutex) pthread_mutex_lock(&mutex);
+  if (noLock_ == 0 && hasMutex_) pthread_mutex_lock(&mutex_);
 }
 
 void ZuCriticalSection::leave() {
-  if (noLock == 0 && hasMutex) pthread_mutex_unlock(&mutex);
+  if (noLock_ == 0 && hasMutex_) pthread_mutex_unlock(&mutex_);
 }
 
 ZuCriticalSection::~ZuCriticalSection() {
-  if (!hasMutex) return;
+  if (!hasMutex_) return;
   // No unlock first: the destroying thread does not hold the mutex, and
   // unlocking a mutex one does not hold is an error, recursive or not.
-  pthread_mutex_destroy(&mutex);
+  pthread_mutex_destroy(&mutex_);
   // Static destructors of other modules may still enter a process-wide
   // section after this one is gone: let them pass instead of touching it.
-  hasMutex = false;
-  noLock = 1;
+  hasMutex_ = false;
+  noLock_ = 1;
 }
 
 void zuDisableStaticCriticalSections() {}

@@ -86,7 +86,7 @@ TEST(ZuSemaphoreSlot, ConcurrentFirstEntersShareOneSemaphore) {
 
 TEST(ZuSemaphore, MemberLockStartsFree) {
   ZuSemaphore lock;
-  EXPECT_EQ(lock.semaphore.ownerSlot, nullptr);
+  EXPECT_EQ(lock.ownerSlot(), nullptr);
   ASSERT_EQ(lock.wait(), 0);
   std::atomic<bool> entered{false};
   std::thread other([&] {

@@ -37,7 +37,7 @@ TEST(ZuCriticalSection, ExcludesOtherThreads) {
 
 TEST(ZuCriticalSection, RecursiveSectionNestsInOneThread) {
   ZuCriticalSection section(0, ZU_CS_RECURSIVE);
-  EXPECT_EQ(section.recursive, 1);
+  EXPECT_TRUE(section.isRecursive());
   section.enter();
   section.enter();
   section.leave();
@@ -46,7 +46,7 @@ TEST(ZuCriticalSection, RecursiveSectionNestsInOneThread) {
 
 TEST(ZuCriticalSection, NoLockSwitchMakesEnteringFree) {
   ZuCriticalSection section(1, ZU_CS_NONRECURSIVE);
-  EXPECT_FALSE(section.hasMutex);
+  EXPECT_FALSE(section.locks());
   section.enter();
   section.enter();  // would deadlock with a mutex
   section.leave();
@@ -63,9 +63,8 @@ TEST(ZuCriticalSection, StaticSectionsAreReadyNonRecursiveLocks) {
                                    &MDS_PERTHREAD_LOCK, &DBLIB_LOCK,    &ExchangeThreadLock,
                                    &VM_LOCK,        &CallMapperLock,     &GSSLock,     &RAM_LOCK};
   for (ZuCriticalSection* section : sections) {
-    EXPECT_EQ(section->noLock, 0u);
-    EXPECT_EQ(section->recursive, 0);
-    EXPECT_TRUE(section->hasMutex);
+    EXPECT_TRUE(section->locks());
+    EXPECT_FALSE(section->isRecursive());
   }
   EXPECT_FALSE(otherThreadGetsInWhileHeld(RAM_LOCK));
   zuDisableStaticCriticalSections();

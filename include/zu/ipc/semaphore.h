@@ -8,26 +8,31 @@
 #include <semaphore.h>
 
 #include "zu/base/object.h"
+#include "zu/base/thread_annotations.h"
 
 // Owns one POSIX unnamed semaphore (process-shared, value 1) and, when it
-// was made for a slot, that slot's address. Safe for concurrent use.
-class ZU_EXPORT ZuPosixSemaphore : public ZuObject {
+// was made for a slot, that slot's address. Safe for concurrent use. Used
+// as a lock, it is a capability: wait() takes it, post() releases it.
+class ZU_CAPABILITY("mutex") ZU_EXPORT ZuPosixSemaphore : public ZuObject {
  public:
-  ZuPosixSemaphore();
+  explicit ZuPosixSemaphore(void** ownerSlot = nullptr);
   ~ZuPosixSemaphore() override;
   ZuPosixSemaphore(const ZuPosixSemaphore&) = delete;
   ZuPosixSemaphore& operator=(const ZuPosixSemaphore&) = delete;
 
-  int wait();
-  int post();
+  int wait() ZU_ACQUIRE();
+  int post() ZU_RELEASE();
 
-  sem_t sem;
-  void** ownerSlot = nullptr;
+  void** ownerSlot() const { return ownerSlot_; }
+
+ private:
+  sem_t sem_;
+  void** ownerSlot_;
 };
 
 // A semaphore that starts free. As a member or static object (null slot) it
 // is a plain lock: wait() takes it, post() releases it.
-class ZU_EXPORT ZuSemaphore : public ZuObject {
+class ZU_CAPABILITY("mutex") ZU_EXPORT ZuSemaphore : public ZuObject {
  public:
   ZuSemaphore() : ZuSemaphore(nullptr, nullptr) {}
   // With a slot, the slot is remembered whatever it held before, so the
@@ -35,17 +40,20 @@ class ZU_EXPORT ZuSemaphore : public ZuObject {
   ZuSemaphore(void** slot, void* previousValue);
   ~ZuSemaphore() override;
 
-  int wait() { return semaphore.wait(); }
-  int post() { return semaphore.post(); }
+  int wait() ZU_ACQUIRE() { return semaphore_.wait(); }
+  int post() ZU_RELEASE() { return semaphore_.post(); }
 
-  ZuPosixSemaphore semaphore;
+  void** ownerSlot() const { return semaphore_.ownerSlot(); }
+
+ private:
+  ZuPosixSemaphore semaphore_;
 };
 
 // Holds a ZuSemaphore used as a lock for one scope.
-class ZU_EXPORT ZuSemaphoreHold {
+class ZU_SCOPED_CAPABILITY ZU_EXPORT ZuSemaphoreHold {
  public:
-  explicit ZuSemaphoreHold(ZuSemaphore& sem) : sem_(sem) { sem_.wait(); }
-  ~ZuSemaphoreHold() { sem_.post(); }
+  explicit ZuSemaphoreHold(ZuSemaphore& sem) ZU_ACQUIRE(sem) : sem_(sem) { sem_.wait(); }
+  ~ZuSemaphoreHold() ZU_RELEASE() { sem_.post(); }
   ZuSemaphoreHold(const ZuSemaphoreHold&) = delete;
   ZuSemaphoreHold& operator=(const ZuSemaphoreHold&) = delete;
 
@@ -53,6 +61,8 @@ class ZU_EXPORT ZuSemaphoreHold {
   ZuSemaphore& sem_;
 };
 
+// The slot semaphore is made on first need and not known to the caller, so
+// these two are not lock-shaped for the analysis.
 ZU_EXPORT int zuSemaphoreEnter(void** slot);
 ZU_EXPORT void zuSemaphoreExit(void** slot);
 

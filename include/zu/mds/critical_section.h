@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "zu/base/object.h"
+#include "zu/base/thread_annotations.h"
 
 enum ZuCriticalSectionRecursion : int32_t {
   ZU_CS_RECURSIVE = 0,
@@ -18,7 +19,8 @@ enum ZuCriticalSectionRecursion : int32_t {
 
 // Owns one pthread mutex (none with the no-lock switch). Any thread may
 // enter; a non-recursive section must not be entered twice by one thread.
-class ZU_EXPORT ZuCriticalSection : public ZuObject {
+// A capability for clang's analysis: state it guards says ZU_GUARDED_BY.
+class ZU_CAPABILITY("mutex") ZU_EXPORT ZuCriticalSection : public ZuObject {
  public:
   ZuCriticalSection() = default;
   ZuCriticalSection(uint32_t noLock, ZuCriticalSectionRecursion kind) { init(noLock, kind); }
@@ -27,25 +29,32 @@ class ZU_EXPORT ZuCriticalSection : public ZuObject {
   ZuCriticalSection& operator=(const ZuCriticalSection&) = delete;
 
   void init(uint32_t noLock, ZuCriticalSectionRecursion kind);
-  void enter();
-  void leave();
+  void enter() ZU_ACQUIRE();
+  void leave() ZU_RELEASE();
+
+  bool isRecursive() const { return recursive_ != 0; }
+  // False with the no-lock switch, before init and after destruction.
+  bool locks() const { return noLock_ == 0 && hasMutex_; }
 
   // The process-wide sections: a ready non-recursive mutex made at compile
   // time, so code running in other static initialisers may already enter.
   struct StaticTag {};
-  constexpr explicit ZuCriticalSection(StaticTag) : noLock(0), recursive(0), hasMutex(true) {}
+  constexpr explicit ZuCriticalSection(StaticTag) : noLock_(0), recursive_(0), hasMutex_(true) {}
 
-  uint32_t noLock = 1;  // until init: entering does nothing
-  int32_t recursive = 0;
-  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-  bool hasMutex = false;
+ private:
+  uint32_t noLock_ = 1;  // until init: entering does nothing
+  int32_t recursive_ = 0;
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+  bool hasMutex_ = false;
 };
 
 // Holds a critical section for one scope.
-class ZU_EXPORT ZuCriticalSectionHold {
+class ZU_SCOPED_CAPABILITY ZU_EXPORT ZuCriticalSectionHold {
  public:
-  explicit ZuCriticalSectionHold(ZuCriticalSection& section) : section_(section) { section_.enter(); }
-  ~ZuCriticalSectionHold() { section_.leave(); }
+  explicit ZuCriticalSectionHold(ZuCriticalSection& section) ZU_ACQUIRE(section) : section_(section) {
+    section_.enter();
+  }
+  ~ZuCriticalSectionHold() ZU_RELEASE() { section_.leave(); }
   ZuCriticalSectionHold(const ZuCriticalSectionHold&) = delete;
   ZuCriticalSectionHold& operator=(const ZuCriticalSectionHold&) = delete;
 
@@ -53,9 +62,10 @@ class ZU_EXPORT ZuCriticalSectionHold {
   ZuCriticalSection& section_;
 };
 
-extern ZU_EXPORT ZuCriticalSection InstallDirLock;
-extern ZU_EXPORT ZuCriticalSection CritOpen;
+// Nested order: InstallDirLock, then CritOpen, then CritCatalog.
 extern ZU_EXPORT ZuCriticalSection CritCatalog;
+extern ZU_EXPORT ZuCriticalSection CritOpen ZU_ACQUIRED_BEFORE(CritCatalog);
+extern ZU_EXPORT ZuCriticalSection InstallDirLock ZU_ACQUIRED_BEFORE(CritOpen);
 extern ZU_EXPORT ZuCriticalSection LIST_LOCK;
 extern ZU_EXPORT ZuCriticalSection MDS_PERTHREAD_LOCK;
 extern ZU_EXPORT ZuCriticalSection DBLIB_LOCK;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zu/base/thread_annotations.h"
 #include "zu/bos/bos.h"
 #include "zu/mds/critical_section.h"
 
@@ -21,9 +22,9 @@ namespace {
 
 const nl_catd kNoCatalog = reinterpret_cast<nl_catd>(-1);
 
-// The process catalog: written under CritOpen and CritCatalog, read under
-// either.
-nl_catd CatFD = kNoCatalog;
+// The process catalog. Written only while CritOpen is held as well, so
+// opening and closing it are serialised.
+nl_catd CatFD ZU_GUARDED_BY(CritCatalog) = kNoCatalog;
 
 bool tracing() { return BOS_RUNTIME_DEBUG.on(ZU_DEBUG_CATALOG); }
 
@@ -55,7 +56,8 @@ bool chooseLanguage(const char* module, char* language) {
 
 // installDir/locale/<language>/LC_MESSAGES/<file> into path; false when it
 // does not fit the area.
-bool buildPath(char* path, const char* language, const char* module, const char* fileName) {
+bool buildPath(char* path, const char* language, const char* module, const char* fileName)
+    ZU_REQUIRES(CritOpen) {
   const char* name = fileName != nullptr ? fileName : orEmpty(module);
   const char* suffix = fileName != nullptr ? "" : ".mo";
   int n = snprintf(path, ZU_CATALOG_PATH_AREA, "%s/locale/%s/LC_MESSAGES/%s%s", InstallDirLocation,
@@ -63,8 +65,8 @@ bool buildPath(char* path, const char* language, const char* module, const char*
   return n >= 0 && static_cast<uint32_t>(n) < ZU_CATALOG_PATH_AREA;
 }
 
-// The catalog in the user's language, else in en_US. Caller holds CritOpen.
-nl_catd openCatalog(const char* module, const char* fileName) {
+// The catalog in the user's language, else in en_US.
+nl_catd openCatalog(const char* module, const char* fileName) ZU_REQUIRES(CritOpen) {
   char language[ZU_CATALOG_LANGUAGE_AREA];
   char path[ZU_CATALOG_PATH_AREA];
   nl_catd catalog = kNoCatalog;
@@ -77,8 +79,8 @@ nl_catd openCatalog(const char* module, const char* fileName) {
   return catalog;
 }
 
-// Steps 1 to 5 of every lookup. Caller holds CritCatalog.
-int lookup(nl_catd catalog, int id, char* out, int size) {
+// Steps 1 to 5 of every lookup.
+int lookup(nl_catd catalog, int id, char* out, int size) ZU_REQUIRES(CritCatalog) {
   char decimal[16];
   snprintf(decimal, sizeof decimal, "%d", id);
   const char* text = catalog != kNoCatalog ? catgets(catalog, 1, id, decimal) : decimal;
@@ -98,7 +100,13 @@ int lookup(nl_catd catalog, int id, char* out, int size) {
   return static_cast<int>(length);
 }
 
-void closeProcessCatalog() {
+// Stays true under CritOpen: only its holders open or close the catalog.
+bool processCatalogOpen() ZU_REQUIRES(CritOpen) {
+  ZuCriticalSectionHold hold(CritCatalog);
+  return CatFD != kNoCatalog;
+}
+
+void closeProcessCatalog() ZU_REQUIRES(CritOpen) {
   nl_catd old;
   {
     ZuCriticalSectionHold retire(CritCatalog);
@@ -113,7 +121,7 @@ void closeProcessCatalog() {
 int bosLoadResourceDLL(const char* module, int, void*, int* useCount) {
   ZuCriticalSectionHold hold(CritOpen);
   if (useCount != nullptr) ++*useCount;
-  if (CatFD != kNoCatalog) return 0;
+  if (processCatalogOpen()) return 0;
   nl_catd opened = openCatalog(module, nullptr);
   ZuCriticalSectionHold publish(CritCatalog);
   CatFD = opened;

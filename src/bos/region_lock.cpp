@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "zu/base/thread_annotations.h"
 #include "zu/bos/bos.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
@@ -34,9 +35,8 @@ struct RegionEntry {
   int64_t end() const { return rangeEnd(start, length); }
 };
 
-// Guarded by LIST_LOCK.
-RegionEntry* regionHead = nullptr;
-uint32_t regionCount = 0;
+RegionEntry* regionHead ZU_GUARDED_BY(LIST_LOCK) ZU_PT_GUARDED_BY(LIST_LOCK) = nullptr;
+uint32_t regionCount ZU_GUARDED_BY(LIST_LOCK) = 0;
 
 struct Request {
   int descriptor;
@@ -67,7 +67,7 @@ int systemLock(int descriptor, short type, int64_t start, int64_t end) {
 // Releases the system lock on the request's range except for the bytes that
 // another entry of the same file still holds: the system would otherwise
 // drop them too, since all of the process's locks on a file are one.
-int releaseUncovered(const Request& request) {
+int releaseUncovered(const Request& request) ZU_REQUIRES(LIST_LOCK) {
   int64_t position = request.start;
   while (position < request.end) {
     int64_t coveredTo = position;
@@ -102,7 +102,7 @@ int refuse(int systemError) {
   return 1;
 }
 
-void unlinkEntry(RegionEntry* entry) {
+void unlinkEntry(RegionEntry* entry) ZU_REQUIRES(LIST_LOCK) {
   if (entry->previous != nullptr) entry->previous->next = entry->next;
   if (entry->next != nullptr) entry->next->previous = entry->previous;
   if (regionHead == entry) regionHead = entry->next;
@@ -110,7 +110,7 @@ void unlinkEntry(RegionEntry* entry) {
   std::free(entry);
 }
 
-int lockRange(const Request& request) {
+int lockRange(const Request& request) ZU_REQUIRES(LIST_LOCK) {
   RegionEntry* own = nullptr;
   for (RegionEntry* e = regionHead; e != nullptr; e = e->next) {
     if (!request.sameFile(*e) || !request.overlaps(*e)) continue;
@@ -142,7 +142,7 @@ int lockRange(const Request& request) {
   return 0;
 }
 
-int unlockRange(const Request& request) {
+int unlockRange(const Request& request) ZU_REQUIRES(LIST_LOCK) {
   for (RegionEntry* e = regionHead; e != nullptr; e = e->next) {
     if (e->thread != request.thread || !request.sameRange(*e)) continue;
     // The range stays locked for the system until its last use goes.

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "zu/base/object.h"
+#include "zu/base/thread_annotations.h"
+#include "zu/mds/critical_section.h"
 
 enum PerTaskData : int {
   MDS_TASK_DBLIB_INITS = 1,   // count of library initialisations
@@ -38,9 +40,9 @@ ZU_EXPORT void mdsPerTaskTerm();
 // registration and release run under MDS_PERTHREAD_LOCK.
 class ZU_EXPORT ZuThreadInfo : public ZuObject {
  public:
-  void initialize(uint32_t threadId);
+  void initialize(uint32_t threadId) ZU_REQUIRES(MDS_PERTHREAD_LOCK);
   int isDeleted() const { return useCount.load(std::memory_order_acquire) == 0; }
-  void lockedDecrementCount();
+  void lockedDecrementCount() ZU_EXCLUDES(MDS_PERTHREAD_LOCK);
 
   std::atomic<ZuThreadInfo*> next{nullptr};
   std::atomic<uint32_t> threadId{0};
@@ -48,8 +50,8 @@ class ZU_EXPORT ZuThreadInfo : public ZuObject {
   std::atomic<int32_t> useCount{0};
 };
 
-ZU_EXPORT int mdsPerThreadInit();   // 1 registered, 0 out of memory
-ZU_EXPORT void mdsPerThreadTerm();
+ZU_EXPORT int mdsPerThreadInit() ZU_EXCLUDES(MDS_PERTHREAD_LOCK);  // 1 registered, 0 out of memory
+ZU_EXPORT void mdsPerThreadTerm() ZU_EXCLUDES(MDS_PERTHREAD_LOCK);
 ZU_EXPORT ZuThreadInfo* findThreadInfo(uint32_t threadId);
 ZU_EXPORT ZuThreadInfo* findThreadInfo();
 ZU_EXPORT void* mdsGetPerThreadData(int slot);
@@ -57,7 +59,8 @@ ZU_EXPORT void** mdsGetPerThreadDataAddress(int slot);
 ZU_EXPORT void mdsSetPerThreadData(int slot, void* value);
 
 ZU_EXPORT uint32_t atomicTaskExchange(uint32_t* address, uint32_t value);
-ZU_EXPORT uint32_t atomicThreadExchange(uint32_t* address, uint32_t value);
-ZU_EXPORT uint16_t countDBLibInits(int flag);
+ZU_EXPORT uint32_t atomicThreadExchange(uint32_t* address, uint32_t value)
+    ZU_EXCLUDES(ExchangeThreadLock);
+ZU_EXPORT uint16_t countDBLibInits(int flag) ZU_EXCLUDES(DBLIB_LOCK);
 
 #endif

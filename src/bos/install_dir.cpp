@@ -1,11 +1,10 @@
 // The installation directory and the module instance name.
-#include <cstdlib>
+#include "bos/install_dir.h"
+
 #include <cstring>
 
 #include "zu/bos/bos.h"
-#include "zu/config/ini_cache.h"
 #include "zu/core/str_routines.h"
-#include "zu/mds/critical_section.h"
 
 // The host supplies its module name by defining BASEHINST; a host that does
 // not leaves the weak reference null and the name empty.
@@ -23,6 +22,13 @@ char* copyModuleName() {
   return moduleName;
 }
 
+BosInstallDirLookup installDirLookup ZU_GUARDED_BY(CritOpen) = nullptr;
+
+void lookUp(BosInstallDirFile file, char* out, uint32_t size) ZU_REQUIRES(CritOpen) {
+  out[0] = '\0';
+  if (installDirLookup != nullptr) installDirLookup(file, out, size);
+}
+
 }  // namespace
 
 char* BZUHINST = copyModuleName();
@@ -32,18 +38,15 @@ int bosSetInstallDir(const char* directory) {
   ZuCriticalSectionHold hold(CritOpen);
   char* dir = InstallDirLocation;
   if (directory != nullptr) {
-    zustrlcpy(dir, directory, sizeof InstallDirLocation);
+    strCopy(zuU(dir), sizeof InstallDirLocation, zuU(directory));
   } else {
     const char* fromEnv = bosGetEnv("XK_INSTALLDIR");
     if (fromEnv != nullptr) {
-      zustrlcpy(dir, fromEnv, sizeof InstallDirLocation);
+      strCopy(zuU(dir), sizeof InstallDirLocation, zuU(fromEnv));
     } else {
-      zuGetProfileString("ODBC", "InstallDir", "", dir, sizeof InstallDirLocation, ".odbc.ini");
+      lookUp(BOS_INSTALLDIR_ODBC_INI, dir, sizeof InstallDirLocation);
     }
-    if (dir[0] == '\0') {
-      zuGetPrivateProfileString("ODBC", "InstallDir", "", dir, sizeof InstallDirLocation,
-                                ".odbcinst.ini");
-    }
+    if (dir[0] == '\0') lookUp(BOS_INSTALLDIR_ODBCINST_INI, dir, sizeof InstallDirLocation);
   }
 
   // Trailing blanks go, then one trailing "/"; the first character is never
@@ -56,4 +59,20 @@ int bosSetInstallDir(const char* directory) {
   }
   if (dir[index] == '/') dir[index] = '\0';
   return dir[0] == '\0' ? 1 : 0;
+}
+
+size_t bosCopyInstallDir(char* out, size_t size) {
+  if (size == 0) return 0;
+  ZuCriticalSectionHold hold(CritOpen);
+  size_t n = strnlen(InstallDirLocation, size - 1);
+  memcpy(out, InstallDirLocation, n);
+  out[n] = '\0';
+  return n;
+}
+
+BosInstallDirLookup bosSetInstallDirLookup(BosInstallDirLookup lookup) {
+  ZuCriticalSectionHold hold(CritOpen);
+  BosInstallDirLookup previous = installDirLookup;
+  installDirLookup = lookup;
+  return previous;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bos/install_dir.h"
 #include "zu/bos/bos.h"
 #include "zu/mds/critical_section.h"
 #include "zu/mds/ram.h"
@@ -60,9 +61,12 @@ bool buildSearchList(uint16_t searchSet, char** list) {
   if (searchSet & BOS_LOCATE_INSTALLDIR) {
     char installDir[sizeof InstallDirLocation];
     {
+      // Searches starting together look the directory up once.
       ZuCriticalSectionHold hold(InstallDirLock);
-      if (InstallDirLocation[0] == '\0') bosSetInstallDir(nullptr);
-      memcpy(installDir, InstallDirLocation, sizeof installDir);
+      if (bosCopyInstallDir(installDir, sizeof installDir) == 0) {
+        bosSetInstallDir(nullptr);
+        bosCopyInstallDir(installDir, sizeof installDir);
+      }
     }
     if (installDir[0] != '\0') {
       char withLib[sizeof installDir + 4];

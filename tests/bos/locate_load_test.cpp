@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "bos/install_dir.h"
 #include "zu/bos/bos.h"
 #include "zu/core/error_numbers.h"
 #include "support/test_support.h"
@@ -18,6 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kFixtures = ZU_FIXTURE_DIR;
+
+std::string installDir() {
+  char copy[sizeof InstallDirLocation];
+  bosCopyInstallDir(copy, sizeof copy);
+  return copy;
+}
 
 TEST(AppendPath, EveryElementEndsInColon) {
   char* list = appendPath(nullptr, "a");
@@ -33,7 +43,7 @@ TEST(AppendPath, EveryElementEndsInColon) {
 
 // Sets a clean environment for the search in a child process.
 void searchEnvironment(const std::string& root) {
-  InstallDirLocation[0] = '\0';  // let the search set it from XK_INSTALLDIR
+  bosSetInstallDir("");  // let the search set it from XK_INSTALLDIR
   for (const char* name : {"PATH", "HOME", "ZU", "ZULIB", "LD_LIBRARY_PATH", "LD_RUN_PATH",
                            "XK_INSTALLDIR", "ODBCINI", "ODBC_INI"}) {
     unsetenv(name);
@@ -129,7 +139,7 @@ TEST(InstallDir, TrimsBlanksAndOneSlash) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
     EXPECT_EQ(bosSetInstallDir(c.given), c.result);
-    EXPECT_STREQ(InstallDirLocation, c.stored);
+    EXPECT_EQ(installDir(), c.stored);
   }
 }
 
@@ -160,10 +170,80 @@ TEST(InstallDir, TakenFromEnvironmentThenDataSourceFileThenDriverFile) {
         unsetenv("XK_INSTALLDIR");
       }
       if (bosSetInstallDir(nullptr) != 0) return 1;
-      return strcmp(InstallDirLocation, c.expected) == 0 ? 0 : 2;
+      return installDir() == c.expected ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
   }
+}
+
+TEST(InstallDir, WithoutTheConfigLookupTheFilesCountAsAbsent) {
+  zutest::ScratchDir home;
+  home.write(".odbc.ini", "[ODBC]\nInstallDir=/from/odbc.ini\n");
+  int status = zutest::inChild([&] {
+    unsetenv("XK_INSTALLDIR");
+    unsetenv("ODBCINI");
+    unsetenv("ODBC_INI");
+    setenv("HOME", home.path().c_str(), 1);
+    BosInstallDirLookup served = bosSetInstallDirLookup(nullptr);
+    if (served == nullptr) return 1;  // the configuration area installs one
+    if (bosSetInstallDir(nullptr) != 1 || !installDir().empty()) return 2;
+    bosSetInstallDirLookup(served);
+    return bosSetInstallDir(nullptr) == 0 && installDir() == "/from/odbc.ini" ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// Two long directories that differ in every name byte: a copy made while
+// the other was being written matches neither.
+TEST(ConcurrentInstallDir, EveryReaderSeesOneWholeDirectory) {
+  zutest::ScratchDir dir;
+  std::string paths[2];
+  for (int i = 0; i < 2; ++i) {
+    paths[i] = dir.path();
+    for (int level = 0; level < 4; ++level) paths[i] += "/" + std::string(200, "ab"[i]);
+    fs::create_directories(paths[i]);
+    zutest::writeFile(paths[i] + "/zu-install-probe", "x");
+  }
+  ASSERT_LT(paths[0].size() + sizeof "/zu-install-probe", 1024u);
+  const std::string saved = installDir();
+  ASSERT_EQ(bosSetInstallDir(paths[0].c_str()), 0);
+
+  constexpr int kRounds = 2000;
+  std::atomic<bool> go{false};
+  std::atomic<int> torn{0};
+  std::atomic<int> missed{0};
+  auto isWhole = [&](const std::string& seen) { return seen == paths[0] || seen == paths[1]; };
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 2; ++w) {
+    threads.emplace_back([&, w] {
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < kRounds; ++round) bosSetInstallDir(paths[(round + w) % 2].c_str());
+    });
+  }
+  for (int r = 0; r < 2; ++r) {
+    threads.emplace_back([&] {
+      char found[1024];
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < kRounds; ++round) {
+        if (bosLocateFile(found, "zu-install-probe", BOS_LOCATE_INSTALLDIR) != 0) {
+          ++missed;
+        } else if (!isWhole(fs::path(found).parent_path().string())) {
+          ++torn;
+        }
+      }
+    });
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      for (int round = 0; round < kRounds; ++round) {
+        if (!isWhole(installDir())) ++torn;
+      }
+    });
+  }
+  go.store(true);
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(missed.load(), 0);
+  EXPECT_EQ(torn.load(), 0);
+  bosSetInstallDir(saved.c_str());
 }
 
 TEST(LoadLibrary, AddsSuffixesAndLoads) {

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "zu/bos/runtime_debug.h"
+#include "zu/base/thread_annotations.h"
 #include "zu/base/types.h"
+#include "zu/mds/critical_section.h"
 
 // ---- bosFileOpen flags ----
 enum : uint32_t {
@@ -53,9 +55,10 @@ enum : int {
 // Defined by the host program (optional: the name is empty without it).
 extern ZU_EXPORT const char* BASEHINST __attribute__((weak));
 extern ZU_EXPORT char* BZUHINST;
-extern ZU_EXPORT char InstallDirLocation[1025];
+// The installation directory, without a trailing "/"; empty until set.
+extern ZU_EXPORT char InstallDirLocation[1025] ZU_GUARDED_BY(CritOpen);
 
-ZU_EXPORT int bosSetInstallDir(const char* directory);
+ZU_EXPORT int bosSetInstallDir(const char* directory) ZU_EXCLUDES(CritOpen);
 // REQUIRES: result (when given) holds 1,024 bytes.
 ZU_EXPORT int bosLocateFile(char* result, const char* name, uint16_t searchSet);
 // Returns a new heap list "list item:" and frees list; null item keeps list.

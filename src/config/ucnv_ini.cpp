@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
 
 char* XKSYS_UCNV_INI_Buf = nullptr;
@@ -61,18 +62,12 @@ bool readWhole(const char* path, char** buffer, uint32_t* bufferSize) {
     close(descriptor);
     return true;
   }
-  size_t size = static_cast<size_t>(status.st_size);
-  auto* bytes = static_cast<char*>(std::malloc(size + 1));
-  size_t done = 0;
-  bool failed = bytes == nullptr;
-  while (!failed && done < size) {
-    ssize_t got = read(descriptor, bytes + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
+  auto size = static_cast<uint32_t>(status.st_size);
+  auto* bytes = static_cast<char*>(std::malloc(size_t{size} + 1));
+  uint32_t done = 0;
+  if (bytes != nullptr) bosFileRead(descriptor, -1, bytes, size, &done);
   close(descriptor);
+  bool failed = bytes == nullptr || done == static_cast<uint32_t>(-1);
   if (failed) {
     std::free(bytes);
     return true;

@@ -109,7 +109,8 @@ int32_t ucnvNWGetProfileString(const char* buffer, uint32_t bufferSize, const ch
       found.value == found.valueEnd) {
     return fallback();
   }
-  return static_cast<int32_t>(zuBoundedCopy(output, size, found.value, static_cast<size_t>(found.valueEnd - found.value)));
+  auto length = static_cast<size_t>(found.valueEnd - found.value);
+  return static_cast<int32_t>(zuBoundedCopy(output, size, found.value, length));
 }
 
 namespace {

@@ -118,7 +118,8 @@ TEST(ReplaceStringTest, LoneHighSurrogateBeforeAQuote) {
     ZuReplaceStringW rewriter(target);
     ASSERT_EQ(rewriter.addQuotedChars(lone, 2, u'\''), 0);
   }
-  EXPECT_EQ(std::u16string(target.getData(), target.length), (std::u16string{u'\'', 0xD800, u'\'', u'\'', u'\'', u'z'}));
+  EXPECT_EQ(std::u16string(target.getData(), target.length),
+            (std::u16string{u'\'', 0xD800, u'\'', u'\'', u'\'', u'z'}));
 }
 
 TEST(ReplaceStringTest, FixedBufferRefusesToGrow) {

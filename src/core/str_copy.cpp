@@ -22,12 +22,14 @@ To* copyUnits(To* to, const From* from, size_t n) {
 }
 
 // The one bounded copy: at most size - 1 of the available source units,
-// terminated. keepPairs: a cut copy never ends in a high surrogate.
+// terminated. keepPairs: a cut never falls inside a surrogate pair.
 template <class To, class From>
 To* copyBounded(To* to, size_t size, const From* from, size_t available, bool keepPairs) {
   if (size == 0) return to;
   size_t n = available < size - 1 ? available : size - 1;
-  if (keepPairs && n < available && n > 0 && zutext::isHighSurrogate(from[n - 1])) --n;
+  if constexpr (sizeof(From) == sizeof(char16_t)) {
+    if (keepPairs && n < available && n > 0 && zutext::wideCharSize(from + n - 1, 2) == 2) --n;
+  }
   return copyUnits(to, from, n);
 }
 

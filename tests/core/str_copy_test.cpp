@@ -78,6 +78,10 @@ TEST(StrCopy, WideBoundedFormsNeverSplitAPair) {
   // An uncut copy may end in a lone high surrogate: it is the source's.
   const char16_t lone[] = {u'a', 0xD83D, 0};
   EXPECT_EQ(out + 2, strCopy(out, 3, lone));
+  // A cut after a high surrogate that no low one follows splits no pair.
+  const char16_t loneThenX[] = {u'a', 0xD83D, u'x', 0};
+  EXPECT_EQ(out + 2, strCopy(out, 3, loneThenX));
+  EXPECT_EQ(out + 2, strCopy(out, 3, loneThenX, 3));
   EXPECT_EQ(out + 4, strCopy(out, source));
   EXPECT_EQ(out + 2, strCopy(out, source, ZuCount{2}));
   EXPECT_EQ(0, out[2]);

@@ -33,8 +33,8 @@ ZU_EXPORT unsigned char* strCat(unsigned char* destination, const unsigned char*
 
 // Units up to and with the NUL.
 ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source);
-// At most size - 1 units; a copy that was cut never ends in a high
-// surrogate (the pair is left out whole). Size 0 writes nothing.
+// At most size - 1 units; a cut never splits a surrogate pair (the pair is
+// left out whole). Size 0 writes nothing.
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source);
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source, uint32_t sourceCount);
 // Exactly count units.

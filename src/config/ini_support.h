@@ -1,5 +1,6 @@
-// Small helpers shared by the INI cache's files: trace masking and a mark
-// on the thread's error list.
+// Helpers shared by the INI files: trace masking, the scanner of sections
+// and entries (for the cache and the start-up snapshot) and a mark on the
+// thread's error list.
 #ifndef ZU_CONFIG_INI_SUPPORT_H
 #define ZU_CONFIG_INI_SUPPORT_H
 

@@ -1,4 +1,4 @@
-// The start-up snapshot of the ODBC files and its own reader.
+// The start-up snapshot of the ODBC files and its reader.
 #include "zu/config/ucnv_ini.h"
 
 #include <gtest/gtest.h>

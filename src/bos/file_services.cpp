@@ -66,9 +66,14 @@ int bosFileRead(int descriptor, int64_t offset, void* buffer, uint32_t count, ui
     *countRead = failed;
     return 0;
   }
-  // Short reads of a file are continued until the count or the end.
+  // A short read of a regular file is continued until the count or the
+  // end. A pipe, socket or terminal gives what one read brings: asking
+  // again would wait for bytes that may never come. The kind is looked up
+  // only after a short read, so a full read costs one call.
   char* into = static_cast<char*>(buffer);
   uint32_t done = 0;
+  bool regular = false;
+  bool kindKnown = false;
   while (done < count) {
     ssize_t got = read(descriptor, into + done, count - done);
     if (got < 0) {
@@ -78,6 +83,12 @@ int bosFileRead(int descriptor, int64_t offset, void* buffer, uint32_t count, ui
     }
     if (got == 0) break;
     done += static_cast<uint32_t>(got);
+    if (!kindKnown) {
+      struct stat status;
+      regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+      kindKnown = true;
+    }
+    if (!regular) break;
   }
   *countRead = done;
   return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bos/file_internal.h"
+#include "core/bounded_copy.h"
 #include "zu/conv/conversions.h"
 #include "zu/core/str_routines.h"
 
@@ -14,12 +15,13 @@ const char* bosEnvValue(const char* variable) {
 }
 
 int bosCopyName(char* out, size_t size, const char* text) {
+  // Refused rather than cut: a cut name would name another file.
   size_t length = strnlen(text, size);
   if (length >= size) {
     if (size > 0) out[0] = 0;
     return ENAMETOOLONG;
   }
-  memmove(out, text, length + 1);
+  zuBoundedCopy(out, size, text, length);
   return 0;
 }
 

@@ -40,13 +40,8 @@ bool isDriverFile(const char* name, const ZuErrorList* list) {
 // read error.
 int readFromStart(int descriptor, char* buffer, uint32_t size, uint32_t* got) {
   uint32_t done = 0;
-  while (done < size) {
-    uint32_t count = 0;
-    bosFileRead(descriptor, static_cast<int64_t>(done), buffer + done, size - done, &count);
-    if (count == static_cast<uint32_t>(-1)) return 1;
-    if (count == 0) break;
-    done += count;
-  }
+  bosFileRead(descriptor, 0, buffer, size, &done);
+  if (done == static_cast<uint32_t>(-1)) return 1;
   *got = done;
   return 0;
 }

@@ -1,23 +1,9 @@
-// Lookups by file name through the task's cache list, and the bounded copy
-// they fall back on.
+// Lookups by file name through the task's cache list.
 #include <cstring>
 
 #include "zu/config/ini_cache.h"
 #include "config/ini_support.h"
 #include "zu/core/error.h"
-
-uint32_t zustrlcpy(char* output, const char* source, uint32_t size) {
-  if (output == nullptr || size == 0) return 0;
-  if (source == nullptr) source = "";
-  size_t length = strnlen(source, size);
-  if (length < size) {
-    std::memcpy(output, source, length + 1);
-    return static_cast<uint32_t>(length);
-  }
-  std::memcpy(output, source, size - 1);
-  output[size - 1] = '\0';
-  return size - 1;
-}
 
 void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,
                         char* output, uint32_t size, const char* fileName) {

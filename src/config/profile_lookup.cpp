@@ -8,6 +8,7 @@
 #include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
 #include "config/ini_support.h"
+#include "core/bounded_copy.h"
 #include "zu/conv/conversions.h"
 #include "zu/core/str_routines.h"
 
@@ -34,14 +35,8 @@ int bracket(const char* section, char* area) {
 // REQUIRES: result holds size bytes; size 0 writes nothing.
 uint32_t deliver(const char* text, size_t length, char* result, uint32_t size) {
   if (size == 0) return 0;
-  if (length < size) {
-    std::memcpy(result, text, length);
-    result[length] = '\0';
-    return static_cast<uint32_t>(length);
-  }
-  std::memcpy(result, text, size - 1);
-  result[size - 1] = '\0';
-  return size;
+  size_t copied = zuBoundedCopy(result, size, text, length);
+  return copied < length ? size : static_cast<uint32_t>(copied);
 }
 
 uint32_t deliverDefault(const char* defaultValue, char* result, uint32_t size) {

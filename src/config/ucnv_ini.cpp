@@ -1,6 +1,6 @@
-// The start-up snapshot of the ODBC files and its own small reader: no
-// cache, no reload, no lock, since the code-page module reads it before any
-// cache may exist.
+// The start-up snapshot of the ODBC files and its reader: no cache, no
+// reload, no lock, since the code-page module reads it before any cache may
+// exist.
 #include "zu/config/ucnv_ini.h"
 
 #include <errno.h>
@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
+#include "config/ini_support.h"
+#include "core/bounded_copy.h"
 
 char* XKSYS_UCNV_INI_Buf = nullptr;
 uint32_t XKSYS_UCNV_INI_BufSize = 0;
@@ -61,18 +64,12 @@ bool readWhole(const char* path, char** buffer, uint32_t* bufferSize) {
     close(descriptor);
     return true;
   }
-  size_t size = static_cast<size_t>(status.st_size);
-  auto* bytes = static_cast<char*>(std::malloc(size + 1));
-  size_t done = 0;
-  bool failed = bytes == nullptr;
-  while (!failed && done < size) {
-    ssize_t got = read(descriptor, bytes + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failed = true;
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
+  auto size = static_cast<uint32_t>(status.st_size);
+  auto* bytes = static_cast<char*>(std::malloc(size_t{size} + 1));
+  uint32_t done = 0;
+  if (bytes != nullptr) bosFileRead(descriptor, -1, bytes, size, &done);
   close(descriptor);
+  bool failed = bytes == nullptr || done == static_cast<uint32_t>(-1);
   if (failed) {
     std::free(bytes);
     return true;
@@ -83,43 +80,10 @@ bool readWhole(const char* path, char** buffer, uint32_t* bufferSize) {
   return true;
 }
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool equalNoCase(const char* text, size_t length, const char* name) {
-  size_t nameLength = std::strlen(name);
-  if (length != nameLength) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (lowerAscii(text[i]) != lowerAscii(name[i])) return false;
-  }
-  return true;
-}
-
-const char* lineAfter(const char* p, const char* end) {
-  while (p < end && *p != '\n') ++p;
-  return p < end ? p + 1 : end;
-}
-
-// Finds the header of section: a "[" starting a line with its "]" on the same
-// line (a stray "[" without one is text, and cannot swallow the lines that
-// follow). Returns the start of the header line, or null.
-const char* findSection(const char* buffer, const char* end, const char* section) {
-  for (const char* line = buffer; line < end; line = lineAfter(line, end)) {
-    if (*line != '[') continue;
-    const char* close = line + 1;
-    while (close < end && *close != ']' && *close != '\n') ++close;
-    if (close >= end || *close != ']') continue;
-    if (equalNoCase(line + 1, static_cast<size_t>(close - line - 1), section)) return line;
-  }
-  return nullptr;
-}
-
-// True when the next line starts, after blanks, with "[".
-bool startsSection(const char* p, const char* end) {
-  while (p < end && isBlank(*p)) ++p;
-  return p < end && *p == '[';
-}
+// The snapshot reads as the cache does but for these rules, which the
+// code-page module has always seen: ASCII names, the key up to "=", and
+// line ends taken from the section's header line.
+constexpr ZuIniScanRules kSnapshotRules{true, true, true};
 
 }  // namespace
 
@@ -132,52 +96,21 @@ int32_t ucnvNWGetProfileString(const char* buffer, uint32_t bufferSize, const ch
     return fallback();
   }
   const char* end = buffer + strnlen(buffer, bufferSize);
-  const char* header = findSection(buffer, end, section);
-  if (header == nullptr) return fallback();
-
-  // The section's line end is "\r\n" when its header line holds a "\r".
-  const char* p = header;
-  bool crlf = false;
-  for (; p < end && *p != '\n'; ++p) {
-    if (*p == '\r') crlf = true;
+  const char* open = nullptr;
+  const char* close = nullptr;
+  if (zuIniFindSection(buffer, buffer, end, section, std::strlen(section), kSnapshotRules, &open, &close) != 0) {
+    return fallback();
   }
-  if (p < end) ++p;
-
-  while (p < end) {
-    while (p < end && isBlank(*p)) ++p;
-    if (p >= end) break;
-    if (*p == '\r' || *p == '\n') {
-      ++p;
-      continue;
-    }
-    if (*p == ';' || *p == '#') {
-      p = lineAfter(p, end);
-      continue;
-    }
-    if (*p == '[') break;
-    // The key runs to the first "=", across lines without one, but never
-    // into the next section.
-    const char* key = p;
-    while (p < end && *p != '=') {
-      if (*p == '\n' && startsSection(p + 1, end)) return fallback();
-      ++p;
-    }
-    if (p >= end) break;
-    bool match = equalNoCase(key, static_cast<size_t>(p - key), entry);
-    while (p < end && (isBlank(*p) || *p == '=')) ++p;
-    const char* value = p;
-    while (p < end && !(*p == '\n' && (!crlf || (p > value && p[-1] == '\r')))) ++p;
-    const char* valueEnd = crlf && p < end ? p - 1 : p;
-    if (p < end) ++p;
-    if (!match) continue;
-    size_t length = static_cast<size_t>(valueEnd - value);
-    if (length == 0) return fallback();
-    if (length >= size) length = size - 1;
-    std::memcpy(output, value, length);
-    output[length] = '\0';
-    return static_cast<int32_t>(length);
+  bool crlf = zuIniHeaderLineHasCr(open, end);
+  const char* body = static_cast<const char*>(std::memchr(open, '\n', static_cast<size_t>(end - open)));
+  ZuIniEntryAt found;
+  if (body == nullptr ||
+      zuIniScanEntry(body + 1, end, entry, std::strlen(entry), 1, kSnapshotRules, crlf, &found) != 0 ||
+      found.value == found.valueEnd) {
+    return fallback();
   }
-  return fallback();
+  auto length = static_cast<size_t>(found.valueEnd - found.value);
+  return static_cast<int32_t>(zuBoundedCopy(output, size, found.value, length));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #endif
 
 #include "zu/conv/conversions.h"
+#include "core/text_units.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ UErrorCode fromUnicode(UConverter* target, char** at, char* limit, const UChar**
 }
 
 int32_t codePointUnits(const UChar* units, int32_t at, int32_t n) {
-  return U16_IS_LEAD(units[at]) && at + 1 < n && U16_IS_TRAIL(units[at + 1]) ? 2 : 1;
+  return static_cast<int32_t>(zutext::wideCharSize(units + at, static_cast<uint32_t>(n - at)));
 }
 
 }  // namespace

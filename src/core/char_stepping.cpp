@@ -342,7 +342,7 @@ const unsigned char* zuSkipBlanks(const unsigned char* text, zuCPType) {
 // ---- UTF-16 text ----
 
 const char16_t* zuCharNext(const char16_t* text) {
-  return text + (isHighSurrogate(text[0]) && isLowSurrogate(text[1]) ? 2 : 1);
+  return text + zutext::wideCharSize(text, 2);
 }
 
 uint32_t zuCharNext(const char16_t* base, uint32_t index) {

@@ -18,7 +18,7 @@ uint32_t charAt(const ZuString& s, const unsigned char* text, uint32_t left) {
   return *text < 0x80 ? 1 : zuCharSize(text, left, s.codePage);
 }
 uint32_t charAt(const ZuStringW&, const char16_t* text, uint32_t left) {
-  return left >= 2 && zutext::isHighSurrogate(text[0]) && zutext::isLowSurrogate(text[1]) ? 2 : 1;
+  return zutext::wideCharSize(text, left);
 }
 
 // Occurrences of a pattern that lie wholly outside the protected stretches.

@@ -7,6 +7,7 @@
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "core/text_storage.h"
+#include "core/text_units.h"
 #include "zu/mds/ram.h"
 
 template <class View, class Target>
@@ -161,9 +162,7 @@ int ZuReplaceString::addQuotedBytes(const unsigned char* source, uint32_t count,
 
 int ZuReplaceStringW::addQuotedChars(const char16_t* source, uint32_t count, char16_t quote) {
   return quoted(source, count, quote, [](const char16_t* at, uint32_t left) -> uint32_t {
-    bool high = at[0] >= 0xD800 && at[0] <= 0xDBFF;
-    if (!high) return 1;
-    if (left >= 2) return 2;
+    if (left >= 2 || !zutext::isHighSurrogate(at[0])) return zutext::wideCharSize(at, left);
     addError(ZU_ERR_CONVERT_FAILED).setState(u"01004");
     return 0;
   });

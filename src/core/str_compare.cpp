@@ -23,22 +23,25 @@ int byLength(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 // Code points of a UTF-16 text, counted (end set) or NUL-terminated.
 struct CodePoints {
+  const char16_t* start;
   const char16_t* p;
   const char16_t* end;  // null: up to the NUL
 
   bool done() const { return end != nullptr ? p >= end : *p == 0; }
+  uint32_t unitsRead() const { return static_cast<uint32_t>(p - start); }
   // REQUIRES: !done().
   uint32_t next() {
-    uint32_t unit = *p++;
-    if (!isHighSurrogate(unit)) return unit;
-    if (!done() && isLowSurrogate(*p)) return combinePair(unit, *p++);
+    uint32_t size = zutext::wideCharSize(p, end != nullptr ? static_cast<uint32_t>(end - p) : 2);
+    uint32_t unit = *p;
+    p += size;
+    if (size == 2) return combinePair(unit, p[-1]);
     // Without its low surrogate: the lowest code point of its block.
-    return (unit - 0xD800) * 0x400 + 0x10000;
+    return isHighSurrogate(unit) ? (unit - 0xD800) * 0x400 + 0x10000 : unit;
   }
 };
 
-CodePoints terminated(const char16_t* text) { return {text, nullptr}; }
-CodePoints counted(const char16_t* text, uint32_t count) { return {text, text + count}; }
+CodePoints terminated(const char16_t* text) { return {text, text, nullptr}; }
+CodePoints counted(const char16_t* text, uint32_t count) { return {text, text, text + count}; }
 
 uint32_t same(uint32_t codePoint) { return codePoint; }
 uint32_t upper(uint32_t codePoint) { return static_cast<uint32_t>(u_toupper(static_cast<UChar32>(codePoint))); }
@@ -48,7 +51,10 @@ int compareCodePoints(CodePoints a, CodePoints b, Fold fold) {
   for (;;) {
     bool endA = a.done();
     bool endB = b.done();
-    if (endA || endB) return endA == endB ? 0 : (endA ? -1 : 1);
+    // A lone high surrogate reads as the code point of a pair, so equal
+    // code points can still be texts of different lengths.
+    if (endA && endB) return byLength(a.unitsRead(), b.unitsRead());
+    if (endA || endB) return endA ? -1 : 1;
     uint32_t x = a.next();
     uint32_t y = b.next();
     if (x == y) continue;

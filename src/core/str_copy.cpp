@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/bounded_copy.h"
 #include "core/text_units.h"
 
 namespace {
@@ -10,23 +11,25 @@ namespace {
 // Copies n units, narrowing or widening each, and terminates. Same-width
 // copies may overlap (a text moved within its buffer).
 template <class To, class From>
-To* copyUnits(To* to, const From* from, uint32_t n) {
+To* copyUnits(To* to, const From* from, size_t n) {
   if constexpr (sizeof(To) == sizeof(From)) {
-    if (n != 0) memmove(to, from, size_t{n} * sizeof(To));
+    if (n != 0) memmove(to, from, n * sizeof(To));
   } else {
-    for (uint32_t i = 0; i < n; ++i) to[i] = static_cast<To>(from[i] & 0xFF);
+    for (size_t i = 0; i < n; ++i) to[i] = static_cast<To>(from[i] & 0xFF);
   }
   to[n] = 0;
   return to + n;
 }
 
-// Copies at most size - 1 of the available source units and terminates.
-// keepPairs: a cut copy never ends in a high surrogate.
+// The one bounded copy: at most size - 1 of the available source units,
+// terminated. keepPairs: a cut never falls inside a surrogate pair.
 template <class To, class From>
-To* copyBounded(To* to, uint32_t size, const From* from, uint32_t available, bool keepPairs) {
+To* copyBounded(To* to, size_t size, const From* from, size_t available, bool keepPairs) {
   if (size == 0) return to;
-  uint32_t n = available < size - 1 ? available : size - 1;
-  if (keepPairs && n < available && n > 0 && zutext::isHighSurrogate(from[n - 1])) --n;
+  size_t n = available < size - 1 ? available : size - 1;
+  if constexpr (sizeof(From) == sizeof(char16_t)) {
+    if (keepPairs && n < available && n > 0 && zutext::wideCharSize(from + n - 1, 2) == 2) --n;
+  }
   return copyUnits(to, from, n);
 }
 
@@ -44,6 +47,16 @@ uint32_t boundedLength(const Unit* text, uint32_t limit) {
 
 }  // namespace
 
+size_t zuBoundedCopy(char* destination, size_t size, const char* source, size_t length) {
+  return static_cast<size_t>(copyBounded(destination, size, source, length, false) - destination);
+}
+
+uint32_t zustrlcpy(char* output, const char* source, uint32_t size) {
+  if (output == nullptr || size == 0) return 0;
+  if (source == nullptr) source = "";
+  return static_cast<uint32_t>(zuBoundedCopy(output, size, source, strnlen(source, size)));
+}
+
 // ---- byte text ----
 
 unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned char* source) {
@@ -55,8 +68,8 @@ unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned
   return copyBounded(destination, size, source, sourceLength, false);
 }
 
-unsigned char* strCopy(unsigned char* destination, const unsigned char* source, uint32_t length) {
-  return copyUnits(destination, source, length);
+unsigned char* strCopy(unsigned char* destination, const unsigned char* source, ZuCount length) {
+  return copyUnits(destination, source, length.units);
 }
 
 unsigned char* strCat(unsigned char* destination, const unsigned char* source, uint32_t length) {
@@ -77,8 +90,8 @@ char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source, 
   return copyBounded(destination, size, source, sourceCount, true);
 }
 
-char16_t* strCopy(char16_t* destination, const char16_t* source, uint32_t count) {
-  return copyUnits(destination, source, count);
+char16_t* strCopy(char16_t* destination, const char16_t* source, ZuCount count) {
+  return copyUnits(destination, source, count.units);
 }
 
 // ---- between the two ----
@@ -87,8 +100,8 @@ char16_t* strCopy(char16_t* destination, const unsigned char* source) {
   return copyUnits(destination, source, zutext::unitLength(source));
 }
 
-char16_t* strCopy(char16_t* destination, const unsigned char* source, uint32_t length) {
-  return copyUnits(destination, source, length);
+char16_t* strCopy(char16_t* destination, const unsigned char* source, ZuCount length) {
+  return copyUnits(destination, source, length.units);
 }
 
 char16_t* strCopy(char16_t* destination, uint32_t size, const unsigned char* source) {
@@ -99,8 +112,8 @@ unsigned char* strCopy(unsigned char* destination, const char16_t* source) {
   return copyUnits(destination, source, zutext::unitLength(source));
 }
 
-unsigned char* strCopy(unsigned char* destination, const char16_t* source, uint32_t count) {
-  return copyUnits(destination, source, count);
+unsigned char* strCopy(unsigned char* destination, const char16_t* source, ZuCount count) {
+  return copyUnits(destination, source, count.units);
 }
 
 unsigned char* strCopy(unsigned char* destination, uint32_t size, const char16_t* source, uint32_t count) {

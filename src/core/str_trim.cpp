@@ -31,12 +31,7 @@ uint32_t trimmedLength(const typename Steps::Unit* text, uint32_t length, Steps 
 // UTF-16 with each unit byte-swapped.
 struct SwappedSteps {
   using Unit = char16_t;
-  uint32_t size(const Unit* p, uint32_t available) const {
-    return available >= 2 && zutext::isHighSurrogate(zutext::swapUnit(p[0])) &&
-                   zutext::isLowSurrogate(zutext::swapUnit(p[1]))
-               ? 2
-               : 1;
-  }
+  uint32_t size(const Unit* p, uint32_t available) const { return zutext::wideCharSize(p, available, true); }
 };
 
 // Trailing ICU white space of UTF-16 text, in its own byte order or swapped.

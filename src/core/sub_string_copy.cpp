@@ -8,11 +8,13 @@
 #include "zu/core/str_copy.h"
 #include "zu/core/sub_string.h"
 #include "zu/core/zu_string.h"
+#include "core/text_units.h"
 
 namespace {
 
-bool startsPair(const unsigned char* at) { return zuIsLeadByte(at) != 0; }
-bool startsPair(const char16_t* at) { return *at >= 0xD800 && *at <= 0xDBFF; }
+// Size of the character at `at`, never more than left (left >= 1).
+uint32_t charSize(const unsigned char* at, uint32_t left) { return left >= 2 && zuIsLeadByte(at) != 0 ? 2 : 1; }
+uint32_t charSize(const char16_t* at, uint32_t left) { return zutext::wideCharSize(at, left); }
 
 bool isBlank(unsigned char c) { return std::isspace(c) != 0; }
 bool isBlank(char16_t c) { return c < 0x80 && std::isspace(c) != 0; }
@@ -41,7 +43,7 @@ int copySpecial(const View& v, Out& out, Unit escape) {
       if (r + 1 >= v.length) break;  // an escape as the last unit ends the copy
       out.data[w++] = v.data[r + 1];
       r += 2;
-    } else if (startsPair(v.data + r) && r + 1 < v.length) {
+    } else if (charSize(v.data + r, v.length - r) == 2) {
       out.data[w++] = c;
       out.data[w++] = v.data[r + 1];
       r += 2;

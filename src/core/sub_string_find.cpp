@@ -4,6 +4,7 @@
 #include "zu/core/char_stepping.h"
 #include "zu/core/str_compare.h"
 #include "zu/core/sub_string.h"
+#include "core/text_units.h"
 #include "core/unit_conversion.h"
 
 namespace {
@@ -16,7 +17,7 @@ uint32_t stepFrom(const ZuSubString& v, uint32_t at) {
 }
 
 uint32_t stepFrom(const ZuSubStringW& v, uint32_t at) {
-  uint32_t next = at + ((v.data[at] >= 0xD800 && v.data[at] <= 0xDBFF) ? 2 : 1);
+  uint32_t next = at + zutext::wideCharSize(v.data + at, v.length - at);
   return next < v.length ? next : v.length;
 }
 

@@ -19,6 +19,18 @@ inline uint32_t combinePair(uint32_t high, uint32_t low) {
 }
 inline char16_t swapUnit(char16_t unit) { return static_cast<char16_t>(unit << 8 | unit >> 8); }
 
+// The one UTF-16 stepping rule: a high surrogate followed by a low one is a
+// pair; every other unit, a lone surrogate included, is a character alone.
+// Swapped reads byte-swapped units. The second unit is read only after a
+// high surrogate, so NUL-terminated text may pass 2.
+// REQUIRES: available >= 1.
+inline uint32_t wideCharSize(const char16_t* p, uint32_t available, bool swapped = false) {
+  if (available < 2) return 1;
+  char16_t first = swapped ? swapUnit(p[0]) : p[0];
+  if (!isHighSurrogate(first)) return 1;
+  return isLowSurrogate(swapped ? swapUnit(p[1]) : p[1]) ? 2 : 1;
+}
+
 inline uint32_t unitLength(const unsigned char* text) {
   return static_cast<uint32_t>(strlen(reinterpret_cast<const char*>(text)));
 }
@@ -86,9 +98,7 @@ struct ByteSteps {
 // UTF-16 text: a high surrogate and the low one after it are one character.
 struct WideSteps {
   using Unit = char16_t;
-  uint32_t size(const Unit* p, uint32_t available) const {
-    return available >= 2 && isHighSurrogate(p[0]) && isLowSurrogate(p[1]) ? 2 : 1;
-  }
+  uint32_t size(const Unit* p, uint32_t available) const { return wideCharSize(p, available); }
   bool equal(const Unit* a, uint32_t sizeA, const Unit* b, uint32_t sizeB, bool exact) const {
     return wideCharsEqual(a, sizeA, b, sizeB, exact);
   }

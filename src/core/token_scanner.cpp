@@ -93,10 +93,12 @@ class TokenSink {
   bool dropping_ = false;
 };
 
+bool specialNames(ZuTokenMode mode) { return mode == ZU_TOKEN_SPECIAL_NAMES || mode == ZU_TOKEN_SPECIAL_NAMES_ALIAS; }
+
 // One scan: the text position and how characters are sized.
 class Scanner {
  public:
-  Scanner(const unsigned char* text, zuCPType cp, uint32_t mode, TokenSink& sink)
+  Scanner(const unsigned char* text, zuCPType cp, ZuTokenMode mode, TokenSink& sink)
       : p_(text), cp_(cp), mode_(mode), sink_(sink) {}
 
   const unsigned char* position() const { return p_; }
@@ -134,7 +136,7 @@ class Scanner {
     if (!single()) return true;  // a lead byte
     unsigned char c = *p_;
     if (isDigit(c) || c == '_' || letter()) return true;
-    if (mode_ == 2 || mode_ == 6) return c == '#' || c == '$';
+    if (specialNames(mode_)) return c == '#' || c == '$';
     return false;
   }
 
@@ -142,11 +144,11 @@ class Scanner {
   bool name() {
     bool leadingDot = *p_ == '.';
     if (!take()) return false;
-    if (mode_ == 5) return takeWhile([] { return true; });
+    if (mode_ == ZU_TOKEN_REST_IS_NAME) return takeWhile([] { return true; });
     while (!atEnd()) {
-      if (mode_ == 3 && *p_ == '.') {
+      if (mode_ == ZU_TOKEN_QUALIFIED_NAMES && *p_ == '.') {
         if (leadingDot && sink_.last() == '.') return true;
-      } else if ((mode_ == 2 || mode_ == 6) && *p_ == '\\' && isOneOf(p_[1], "-+*/")) {
+      } else if (specialNames(mode_) && *p_ == '\\' && isOneOf(p_[1], "-+*/")) {
         if (!take(2)) return false;
         continue;
       } else if (!nameChar()) {
@@ -167,7 +169,7 @@ class Scanner {
       }
       if (*p_ != '.' || fraction) return true;
       // In qualified names "1.name" is a number and a name.
-      if (mode_ == 3 && zuIsAlpha(p_ + 1, cp_)) return true;
+      if (mode_ == ZU_TOKEN_QUALIFIED_NAMES && zuIsAlpha(p_ + 1, cp_)) return true;
       fraction = true;
       if (!take()) return false;
     }
@@ -233,7 +235,7 @@ class Scanner {
  private:
   const unsigned char* p_;
   zuCPType cp_;
-  uint32_t mode_;
+  ZuTokenMode mode_;
   TokenSink& sink_;
 };
 
@@ -247,17 +249,17 @@ bool isOperator(unsigned char a, unsigned char b) {
 
 // Scans the token at the scanner's position; sets *upperCase when its class
 // is folded. False after an error.
-bool scanToken(Scanner& scan, uint32_t mode, bool* upperCase) {
+bool scanToken(Scanner& scan, ZuTokenMode mode, bool* upperCase) {
   unsigned char c = scan.at(0);
   bool single = scan.single();
   *upperCase = true;
-  if (mode == 1 && !(single && isOneOf(c, ",()|"))) return scan.listItem();
+  if (mode == ZU_TOKEN_LIST_ITEMS && !(single && isOneOf(c, ",()|"))) return scan.listItem();
   if (single && (c == '`' || c == '\'' || c == '"')) {
     *upperCase = false;
     return scan.quoted();
   }
-  if (isDigit(c) || (mode == 4 && c == ':')) {
-    if (mode == 4) return scan.time();
+  if (isDigit(c) || (mode == ZU_TOKEN_TIMES && c == ':')) {
+    if (mode == ZU_TOKEN_TIMES) return scan.time();
     *upperCase = false;
     return scan.number();
   }
@@ -265,7 +267,8 @@ bool scanToken(Scanner& scan, uint32_t mode, bool* upperCase) {
     *upperCase = false;
     return scan.number();
   }
-  if (!single || c == '_' || scan.letter() || (c == '#' && (mode == 2 || mode == 6)) || (c == '.' && mode == 3)) {
+  if (!single || c == '_' || scan.letter() || (c == '#' && specialNames(mode)) ||
+      (c == '.' && mode == ZU_TOKEN_QUALIFIED_NAMES)) {
     return scan.name();
   }
   *upperCase = false;
@@ -289,7 +292,7 @@ int buttoken(unsigned char* token, const unsigned char** cursor, uint32_t flags,
     token[0] = 0;  // no text: an empty token, as at the end of one
     return 0;
   }
-  uint32_t mode = flags & ZU_TOKEN_MODE_MASK;
+  auto mode = static_cast<ZuTokenMode>(flags & ZU_TOKEN_MODE_MASK);
   TokenSink sink(token, size, flags);
   Scanner scan(zuSkipBlanks(*cursor, cp), cp, mode, sink);
   bool upperCase = false;

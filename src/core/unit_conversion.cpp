@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "core/text_units.h"
 #include "zu/mds/ram.h"
 
 namespace {
@@ -104,17 +105,9 @@ uint32_t byteLength(const char* text, zuCPType cp) {
 // an unpaired surrogate reads as 0xFFFFFFFF.
 uint32_t nextCodePoint(const char16_t* units, uint32_t count, uint32_t i, uint32_t* width) {
   uint32_t unit = units[i];
-  *width = 1;
-  if (unit >= 0xD800 && unit <= 0xDBFF) {
-    uint32_t low = i + 1 < count ? units[i + 1] : 0;
-    if (low >= 0xDC00 && low <= 0xDFFF) {
-      *width = 2;
-      return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-    return UINT32_MAX;
-  }
-  if (unit >= 0xDC00 && unit <= 0xDFFF) return UINT32_MAX;
-  return unit;
+  *width = zutext::wideCharSize(units + i, count - i);
+  if (*width == 2) return zutext::combinePair(unit, units[i + 1]);
+  return zutext::isHighSurrogate(unit) || zutext::isLowSurrogate(unit) ? UINT32_MAX : unit;
 }
 
 uint32_t encodeUtf8(uint32_t codePoint, char* out) {

@@ -7,6 +7,7 @@
 #include "core/protected_replace.h"
 #include "zu/core/str_copy.h"
 #include "core/text_storage.h"
+#include "core/text_units.h"
 #include "core/unit_conversion.h"
 #include "zu/core/zu_string.h"
 #include "zu/mds/ram.h"
@@ -22,7 +23,7 @@ uint32_t measure(const char16_t* text) { return zuUnitLength(text); }
 // Size of the character at `at` of count units, at least 1, never past it.
 uint32_t charSize(const ZuString& s, const unsigned char* at, uint32_t left) { return zuCharSize(at, left, s.codePage); }
 uint32_t charSize(const ZuStringW&, const char16_t* at, uint32_t left) {
-  return left >= 2 && at[0] >= 0xD800 && at[0] <= 0xDBFF ? 2 : 1;
+  return zutext::wideCharSize(at, left);
 }
 
 template <typename String>

@@ -1,11 +1,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -134,23 +138,45 @@ TEST(BosFileRead, OffsetCountAndFailure) {
   EXPECT_EQ(0xFFFFFFFFu, count);
 }
 
-TEST(BosFileRead, PipeDeliversEverythingAskedFor) {
-  int ends[2];
-  ASSERT_EQ(0, pipe(ends));
-  std::thread writer([&] {
-    for (char c : std::string("0123456789")) {
-      ASSERT_EQ(1, write(ends[1], &c, 1));
-      usleep(1000);
+// A pipe or socket holding fewer bytes than asked, its writer still open:
+// the read gives what is there. Should it wait for more, a watchdog fills
+// the rest after a few seconds, so the test fails instead of hanging.
+TEST(BosFileRead, StreamGivesWhatOneReadBrings) {
+  struct Case {
+    const char* kind;
+    int (*make)(int ends[2]);
+  } cases[] = {
+      {"pipe", [](int ends[2]) { return pipe(ends); }},
+      {"socket", [](int ends[2]) { return socketpair(AF_UNIX, SOCK_STREAM, 0, ends); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    int ends[2];
+    ASSERT_EQ(0, c.make(ends));
+    ASSERT_EQ(3, write(ends[1], "abc", 3));
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watchdog([&] {
+      std::unique_lock<std::mutex> held(lock);
+      if (!changed.wait_for(held, std::chrono::seconds(5), [&] { return done; })) {
+        ASSERT_EQ(7, write(ends[1], "defghij", 7));
+      }
+    });
+    char buffer[16] = {};
+    uint32_t count = 0;
+    EXPECT_EQ(0, bosFileRead(ends[0], -1, buffer, 10, &count));
+    {
+      std::lock_guard<std::mutex> held(lock);
+      done = true;
     }
+    changed.notify_one();
+    watchdog.join();
+    EXPECT_EQ(3u, count);
+    EXPECT_EQ("abc", std::string(buffer, 3));
+    close(ends[0]);
     close(ends[1]);
-  });
-  char buffer[16] = {};
-  uint32_t count = 0;
-  EXPECT_EQ(0, bosFileRead(ends[0], -1, buffer, 10, &count));
-  writer.join();
-  EXPECT_EQ(10u, count);
-  EXPECT_EQ("0123456789", std::string(buffer, 10));
-  close(ends[0]);
+  }
 }
 
 TEST(Bosgtcwd, WithAndWithoutTrailingSlash) {

@@ -1,4 +1,4 @@
-// The start-up snapshot of the ODBC files and its own reader.
+// The start-up snapshot of the ODBC files and its reader.
 #include "zu/config/ucnv_ini.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "zu/config/ini_cache.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,6 +60,40 @@ TEST(SnapshotReader, ValueLookupRules) {
     int32_t length = readValue(c.text, c.section, c.entry, &value);
     EXPECT_EQ(c.value, value) << c.name;
     EXPECT_EQ(static_cast<int32_t>(c.value.size()), length) << c.name;
+  }
+}
+
+// The snapshot and the cache read with one scanner; they part only where
+// the snapshot's rules say: the key runs to "=", line ends come from the
+// header line.
+TEST(SnapshotReader, DiffersFromTheCacheOnlyByItsRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string snapshot;
+    std::string cache;
+  } cases[] = {
+      {"plain", "[s]\nk=v\n", "v", "v"},
+      {"names in any ASCII case", "[S]\nK=v\n", "v", "v"},
+      {"comments and blank lines", "[s]\n\n;k=x\n  k=v\n", "v", "v"},
+      {"next section ends both", "[s]\na=1\n[t]\nk=v\n", "<d>", "<d>"},
+      {"a blank before = belongs to the snapshot's key", "[s]\nk =v\n", "<d>", "v"},
+      {"a line without = runs on in the snapshot", "[s]\nlone\nk=v\n", "<d>", "v"},
+      {"lf header: the snapshot keeps a \r", "[s]\nk=v\r\n", "v\r", "v"},
+      {"crlf header: the snapshot's value runs to \r\n", "[s]\r\nk=a\nb\r\n", "a\nb", "a"},
+      {"a \r ends a comment for the cache only", "[s]\n;c\rk=v\n", "<d>", "v"},
+  };
+  zutest::ScratchDir dir;
+  int file = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string value;
+    readValue(c.text, "s", "k", &value);
+    EXPECT_EQ(c.snapshot, value);
+    std::string path = dir.write("cache" + std::to_string(++file) + ".ini", c.text);
+    char out[64];
+    uint32_t length = zuGetPrivateProfileString("s", "k", "<d>", out, sizeof out, path.c_str());
+    EXPECT_EQ(c.cache, std::string(out, length));
   }
 }
 

@@ -108,6 +108,20 @@ TEST(ReplaceStringTest, CutSurrogatePairWritesNothing) {
   EXPECT_EQ(std::u16string(target.getData(), target.length), std::u16string(u"'a\xD83D\xDE00'z"));
 }
 
+// A high surrogate before a quote is a character alone: the quote is
+// still doubled.
+TEST(ReplaceStringTest, LoneHighSurrogateBeforeAQuote) {
+  ZuStringW target;
+  ASSERT_EQ(target.initialize(u"z"), 0);
+  const char16_t lone[] = {0xD800, u'\''};
+  {
+    ZuReplaceStringW rewriter(target);
+    ASSERT_EQ(rewriter.addQuotedChars(lone, 2, u'\''), 0);
+  }
+  EXPECT_EQ(std::u16string(target.getData(), target.length),
+            (std::u16string{u'\'', 0xD800, u'\'', u'\'', u'\'', u'z'}));
+}
+
 TEST(ReplaceStringTest, FixedBufferRefusesToGrow) {
   zutest::ErrorListScope errors;
   unsigned char buffer[8] = "abc";

@@ -119,7 +119,40 @@ TEST(WideCompare, LoneHighSurrogateAtTheEnd) {
   EXPECT_EQ(1, strCompare(pair, 1, u"\xFFFF", 1));
   EXPECT_EQ(-1, strCompare(pair, 1, pair, 2));
   const char16_t lowest[] = {0xD83D, 0xDC00, 0};
-  EXPECT_EQ(0, strCompare(pair, 1, lowest, 2));
+  EXPECT_EQ(-1, strCompare(pair, 1, lowest, 2));
+}
+
+// A lone high surrogate reads as the same code point as a pair of its
+// block, yet the texts differ in length: every shape orders them by length
+// and none calls them equal.
+TEST(WideCompare, LoneHighSurrogateNeverEqualsAPair) {
+  struct Case {
+    std::u16string a;
+    std::u16string b;
+    int order;
+  } cases[] = {
+      {{u'a', 0xD801}, {u'a', 0xD801, 0xDC00}, -1},
+      {{u'a', 0xD801, 0xDC00}, {u'a', 0xD801}, 1},
+      {{0xD801}, {0xD801, 0xDC28}, -1},  // u_toupper(U+10428) is U+10400
+      {{0xD801, 0xDC28}, {0xD801}, 1},
+  };
+  for (const Case& c : cases) {
+    const char16_t* a = c.a.c_str();
+    const char16_t* b = c.b.c_str();
+    auto na = static_cast<uint32_t>(c.a.size());
+    auto nb = static_cast<uint32_t>(c.b.size());
+    SCOPED_TRACE(testing::Message() << na << " against " << nb << " units");
+    EXPECT_EQ(c.order, strCompare(a, na, b, nb));
+    EXPECT_EQ(c.order, strCompare(a, na, b));
+    EXPECT_EQ(c.order, strCompare(a, b));
+    EXPECT_EQ(c.order, strCompareCi(a, na, b, nb));
+    EXPECT_EQ(c.order, strCompareCi(a, na, b));
+    EXPECT_EQ(c.order, strCompareCi(a, b));
+    EXPECT_EQ(0, strEqualCi(a, na, b, nb));
+    EXPECT_EQ(0, strEqualCi(a, na, b));
+    EXPECT_EQ(0, strEqualCi(a, b, nb));
+    EXPECT_EQ(0, strEqualCi(a, b));
+  }
 }
 
 TEST(WideEqual, ShapesNeedTheTerminatedSideToEnd) {

@@ -252,6 +252,46 @@ TEST(StringEditTest, CommentRemovalKeepsLiteralsWhole) {
 
 namespace {
 
+// A high surrogate pairs only with a low one: before any other unit it is a
+// character alone, so the unit after it keeps its meaning (a quote to
+// double, a quote that opens a literal, an escape, a sought unit).
+TEST(StringEditTest, LoneHighSurrogateStepsOneUnit) {
+  constexpr char16_t kHigh = 0xD800;
+  constexpr char16_t kLow = 0xDC00;
+  struct Quote { std::u16string in; std::u16string out; } quotes[] = {
+      {{kHigh, u'\'', u'x'}, {u'\'', kHigh, u'\'', u'\'', u'x', u'\''}},
+      {{kHigh, kLow, u'\''}, {u'\'', kHigh, kLow, u'\'', u'\'', u'\''}},
+      {{u'a', kHigh}, {u'\'', u'a', kHigh, u'\''}},
+  };
+  for (const Quote& c : quotes) {
+    ZuStringW w;
+    ASSERT_EQ(w.initialize(c.in.c_str()), 0);
+    ASSERT_EQ(w.addQuotes(u'\''), 0);
+    EXPECT_EQ(std::u16string(w.getData(), w.length), c.out) << c.in.size();
+  }
+
+  struct Comment { std::u16string in; std::u16string out; } comments[] = {
+      {{kHigh, u'\'', u'-', u'-', u'k', u'\'', u'z'}, {kHigh, u'\'', u'-', u'-', u'k', u'\'', u'z'}},
+      {{kHigh, u'-', u'-', u'k'}, {kHigh}},
+      {{kHigh, u'/', u'*', u'k', u'*', u'/', u'z'}, {kHigh, u'z'}},
+  };
+  for (const Comment& c : comments) {
+    ZuStringW w;
+    ASSERT_EQ(w.initialize(c.in.c_str()), 0);
+    ASSERT_EQ(w.removeComments(), 0);
+    EXPECT_EQ(std::u16string(w.getData(), w.length), c.out) << c.in.size();
+  }
+
+  const char16_t found[] = {u'x', kHigh, u';', 0};
+  EXPECT_EQ(ZuSubStringW(found).findChar(u';', 0), 2u);
+  EXPECT_EQ(ZuSubStringW(found).findSubString(u";", 0), 2u);
+
+  const char16_t escaped[] = {u'"', kHigh, u'\\', u'x', u'"', 0};
+  ZuStringW out;
+  ASSERT_EQ(ZuSubStringW(escaped).copySpecialStr(out, u'\\'), 0);
+  EXPECT_EQ(std::u16string(out.getData(), out.length), (std::u16string{kHigh, u'x', u'"'}));
+}
+
 TEST(StringEditTest, JoiningLinesTable) {
   enum Op { TABS, FEEDS, BREAKS };
   struct Case { Op op; char q1; const char* in; const char* out; } cases[] = {

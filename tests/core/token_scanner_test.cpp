@@ -36,48 +36,53 @@ struct TokenCase {
 };
 
 const TokenCase kTokens[] = {
-    {"  select * from t", 0, "SELECT", " * from t"},
-    {"<=5", 0, "<=", "5"},
-    {"'it''s' x", 0, "'it's'", " x"},
-    {"\"Mixed\"", 0, "\"Mixed\"", ""},
-    {"`a b`c", 0, "`a b`", "c"},
-    {"12.50e", 0, "12.50", "e"},
-    {"1.2.3", 0, "1.2", ".3"},
-    {".5x", 0, ".5", "x"},
-    {"abc_1$", 0, "ABC_1", "$"},
-    {"_x", 0, "_X", ""},
-    {"{fn Now()} x", 0, "{fn Now()}", " x"},
-    {"(+) x", 0, "(+)", " x"},
-    {"(a", 0, "(", "a"},
-    {"?Param1 x", 0, "?Param1", " x"},
-    {"?1", 0, "?", "1"},
-    {"!=", 0, "!=", ""},
-    {"=*b", 0, "=*", "b"},
-    {"*", 0, "*", ""},
+    {"  select * from t", ZU_TOKEN_PLAIN, "SELECT", " * from t"},
+    {"<=5", ZU_TOKEN_PLAIN, "<=", "5"},
+    {"'it''s' x", ZU_TOKEN_PLAIN, "'it's'", " x"},
+    {"\"Mixed\"", ZU_TOKEN_PLAIN, "\"Mixed\"", ""},
+    {"`a b`c", ZU_TOKEN_PLAIN, "`a b`", "c"},
+    {"12.50e", ZU_TOKEN_PLAIN, "12.50", "e"},
+    {"1.2.3", ZU_TOKEN_PLAIN, "1.2", ".3"},
+    {".5x", ZU_TOKEN_PLAIN, ".5", "x"},
+    {"abc_1$", ZU_TOKEN_PLAIN, "ABC_1", "$"},
+    {"_x", ZU_TOKEN_PLAIN, "_X", ""},
+    {"{fn Now()} x", ZU_TOKEN_PLAIN, "{fn Now()}", " x"},
+    {"(+) x", ZU_TOKEN_PLAIN, "(+)", " x"},
+    {"(a", ZU_TOKEN_PLAIN, "(", "a"},
+    {"?Param1 x", ZU_TOKEN_PLAIN, "?Param1", " x"},
+    {"?1", ZU_TOKEN_PLAIN, "?", "1"},
+    {"!=", ZU_TOKEN_PLAIN, "!=", ""},
+    {"=*b", ZU_TOKEN_PLAIN, "=*", "b"},
+    {"*", ZU_TOKEN_PLAIN, "*", ""},
     {"a", ZU_TOKEN_KEEP_CASE, "a", ""},
-    {"   ", 0, "", ""},
-    {"", 0, "", ""},
-    // Mode 1: list items.
-    {"abc,def", 1, "ABC", ",def"},
-    {",x", 1, ",", "x"},
-    {"a`b, c`d e", 1, "A`B, C`D", " e"},
-    {"'q' x", 1, "'Q'", " x"},
-    // Modes 2 and 6: "#", "$" and backslash pairs in names.
-    {"#tmp$1\\-x y", 2, "#TMP$1\\-X", " y"},
-    {"a\\q", 6, "A", "\\q"},
-    {"#x", 0, "#", "x"},
-    // Mode 3: qualified names.
-    {"s.t.c x", 3, "S.T.C", " x"},
-    {".a..b", 3, ".A.", ".b"},
-    {"a..b", 3, "A..B", ""},
-    {"1.abc", 3, "1", ".abc"},
-    {"1.5", 3, "1.5", ""},
-    // Mode 4: times.
-    {"10:30am x", 4, "10:30AM", " x"},
-    {":15.5 x", 4, ":15.5", " x"},
-    // Mode 5: a name runs to the end.
-    {"abc def, (x)", 5, "ABC DEF, (X)", ""},
+    {"   ", ZU_TOKEN_PLAIN, "", ""},
+    {"", ZU_TOKEN_PLAIN, "", ""},
+    // List items.
+    {"abc,def", ZU_TOKEN_LIST_ITEMS, "ABC", ",def"},
+    {",x", ZU_TOKEN_LIST_ITEMS, ",", "x"},
+    {"a`b, c`d e", ZU_TOKEN_LIST_ITEMS, "A`B, C`D", " e"},
+    {"'q' x", ZU_TOKEN_LIST_ITEMS, "'Q'", " x"},
+    // "#", "$" and backslash pairs in names.
+    {"#tmp$1\\-x y", ZU_TOKEN_SPECIAL_NAMES, "#TMP$1\\-X", " y"},
+    {"a\\q", ZU_TOKEN_SPECIAL_NAMES_ALIAS, "A", "\\q"},
+    {"#x", ZU_TOKEN_PLAIN, "#", "x"},
+    // Qualified names.
+    {"s.t.c x", ZU_TOKEN_QUALIFIED_NAMES, "S.T.C", " x"},
+    {".a..b", ZU_TOKEN_QUALIFIED_NAMES, ".A.", ".b"},
+    {"a..b", ZU_TOKEN_QUALIFIED_NAMES, "A..B", ""},
+    {"1.abc", ZU_TOKEN_QUALIFIED_NAMES, "1", ".abc"},
+    {"1.5", ZU_TOKEN_QUALIFIED_NAMES, "1.5", ""},
+    // Times.
+    {"10:30am x", ZU_TOKEN_TIMES, "10:30AM", " x"},
+    {":15.5 x", ZU_TOKEN_TIMES, ":15.5", " x"},
+    // A name runs to the end.
+    {"abc def, (x)", ZU_TOKEN_REST_IS_NAME, "ABC DEF, (X)", ""},
 };
+
+// Callers may pass modes as the numbers the flags word has always held.
+static_assert(ZU_TOKEN_PLAIN == 0 && ZU_TOKEN_LIST_ITEMS == 1 && ZU_TOKEN_SPECIAL_NAMES == 2 &&
+              ZU_TOKEN_QUALIFIED_NAMES == 3 && ZU_TOKEN_TIMES == 4 && ZU_TOKEN_REST_IS_NAME == 5 &&
+              ZU_TOKEN_SPECIAL_NAMES_ALIAS == 6);
 
 TEST(Buttoken, ClassesAndModes) {
   for (const TokenCase& c : kTokens) {

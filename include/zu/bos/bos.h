@@ -93,7 +93,9 @@ ZU_EXPORT int bosfattr(const char* name);
 ZU_EXPORT int bosexist(const char* name);
 ZU_EXPORT int bosFileClose(int descriptor);
 ZU_EXPORT int bosFileDateSize(const char* name, uint32_t* time, uint32_t* size);
-// Always 0; *countRead receives what was read (0 at end, (uint32_t)-1 on failure).
+// Always 0; *countRead receives what was read (0 at end, (uint32_t)-1 on
+// failure). A regular file is read until count or its end; a pipe, socket
+// or terminal gives what one read brings. Interrupted reads are retried.
 ZU_EXPORT int bosFileRead(int descriptor, int64_t offset, void* buffer, uint32_t count, uint32_t* countRead);
 // REQUIRES: buffer holds 1,024 bytes. With flag set, ends with "/".
 ZU_EXPORT void bosgtcwd(char* buffer, uint16_t flag);

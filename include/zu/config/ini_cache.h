@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zu/core/array.h"
+#include "zu/core/str_copy.h"
 #include "zu/ipc/semaphore.h"
 
 // Working area for a bracketed section name or a key, with its NUL. Longer
@@ -92,6 +93,5 @@ ZU_EXPORT void zuGetProfileString(const char* section, const char* entry, const 
                         char* output, uint32_t size, const char* fileName);
 ZU_EXPORT uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
                                    char* output, uint32_t size, const char* fileName);
-ZU_EXPORT uint32_t zustrlcpy(char* output, const char* source, uint32_t size);
 
 #endif

@@ -22,8 +22,9 @@ ZU_EXPORT int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsig
 ZU_EXPORT int strEqualCi(const unsigned char* a, const unsigned char* b);
 ZU_EXPORT int strEqualCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB);
 
-// By code point (pairs combined), then by length. A high surrogate without
-// its low one counts as the lowest code point of its block. The
+// By code point (pairs combined), then by length, so texts of different
+// lengths never compare equal. A high surrogate without its low one counts
+// as the lowest code point of its block. The
 // case-insensitive forms fold differing code points with u_toupper.
 // (a, count, b): a holds count units, b is NUL-terminated.
 ZU_EXPORT int strCompare(const char16_t* a, const char16_t* b);

@@ -12,6 +12,14 @@
 
 // ---- copies ----
 
+// The count of an exact copy. Explicit, so that a bounded copy's
+// (destination, size, source) written as (destination, source, size) does
+// not compile into a copy of size units.
+struct ZuCount {
+  constexpr explicit ZuCount(uint32_t units) : units(units) {}
+  uint32_t units;
+};
+
 // At most size - 1 bytes, always terminated; size 0 writes nothing and
 // returns destination.
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned char* source);
@@ -19,27 +27,31 @@ ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, cons
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned char* source,
                        uint32_t sourceLength);
 // Exactly length bytes. REQUIRES: destination holds length + 1 bytes.
-ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const unsigned char* source, uint32_t length);
+ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const unsigned char* source, ZuCount length);
 // Appends length bytes behind destination's NUL.
 ZU_EXPORT unsigned char* strCat(unsigned char* destination, const unsigned char* source, uint32_t length);
 
 // Units up to and with the NUL.
 ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source);
-// At most size - 1 units; a copy that was cut never ends in a high
-// surrogate (the pair is left out whole). Size 0 writes nothing.
+// At most size - 1 units; a cut never splits a surrogate pair (the pair is
+// left out whole). Size 0 writes nothing.
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source);
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source, uint32_t sourceCount);
 // Exactly count units.
-ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source, uint32_t count);
+ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source, ZuCount count);
 
 // Each byte becomes one unit of the same value (no code-page conversion).
 ZU_EXPORT char16_t* strCopy(char16_t* destination, const unsigned char* source);
-ZU_EXPORT char16_t* strCopy(char16_t* destination, const unsigned char* source, uint32_t length);
+ZU_EXPORT char16_t* strCopy(char16_t* destination, const unsigned char* source, ZuCount length);
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const unsigned char* source);
 // Each unit is narrowed to its low byte.
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const char16_t* source);
-ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const char16_t* source, uint32_t count);
+ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const char16_t* source, ZuCount count);
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, const char16_t* source, uint32_t count);
+
+// At most size - 1 bytes of source, terminated; returns the bytes copied.
+// A null source copies as "". Nothing is written for a null output or size 0.
+ZU_EXPORT uint32_t zustrlcpy(char* output, const char* source, uint32_t size);
 
 // Each byte becomes the high byte of a unit (byte-swapped UTF-16).
 ZU_EXPORT char16_t* strCopyUTF16Swap(char16_t* destination, const unsigned char* source);

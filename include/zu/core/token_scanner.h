@@ -10,18 +10,32 @@
 
 #include "zu/base/types.h"
 
-// buttoken flags: the low 12 bits are the mode, the high bits the policy
-// for a token that does not fit and its case. Modes: 0 plain; 1 list items
-// (everything up to white space or ",()|", back quotes enclosing stretches
-// that may hold them); 2 and 6 names that may hold "#", "$" and "\-",
-// "\+", "\*", "\/"; 3 names that may hold "."; 4 digits or ":" start a
-// time; 5 a name runs to the end of the text.
-enum : uint32_t {
-  ZU_TOKEN_MODE_MASK = 0x0FFF,
-  ZU_TOKEN_KEEP_CASE = 0x2000,
-  ZU_TOKEN_HEAP_OVERFLOW = 0x4000,
-  ZU_TOKEN_DROP_OVERFLOW = 0x8000,
+// buttoken modes, the low 12 bits of its flags. The numbers are fixed:
+// callers may pass them as plain numbers.
+enum ZuTokenMode : uint32_t {
+  ZU_TOKEN_PLAIN = 0,
+  // Everything up to white space or ",()|"; back quotes enclose stretches
+  // that may hold them.
+  ZU_TOKEN_LIST_ITEMS = 1,
+  // Names may hold "#", "$" and "\-", "\+", "\*", "\/".
+  ZU_TOKEN_SPECIAL_NAMES = 2,
+  // Names may hold ".".
+  ZU_TOKEN_QUALIFIED_NAMES = 3,
+  // Digits or ":" start a time.
+  ZU_TOKEN_TIMES = 4,
+  // A name runs to the end of the text.
+  ZU_TOKEN_REST_IS_NAME = 5,
+  // Scans as ZU_TOKEN_SPECIAL_NAMES (every mode checks the buffer size).
+  ZU_TOKEN_SPECIAL_NAMES_ALIAS = 6,
 };
+
+// The high bits of buttoken's flags: the policy for a token that does not
+// fit, and its case. Plain numbers, so that a mode and flags combine with
+// "|" into the flags word.
+inline constexpr uint32_t ZU_TOKEN_MODE_MASK = 0x0FFF;
+inline constexpr uint32_t ZU_TOKEN_KEEP_CASE = 0x2000;
+inline constexpr uint32_t ZU_TOKEN_HEAP_OVERFLOW = 0x4000;
+inline constexpr uint32_t ZU_TOKEN_DROP_OVERFLOW = 0x8000;
 
 // Reads one token from *cursor into token (size bytes), skipping white
 // space before it, moves *cursor behind it and returns 0. Names, list

@@ -59,7 +59,7 @@ TEST(LeadByteMap, CachedPerSetThroughThePool) {
   ASSERT_EQ(0, getPossibleLeadByteMap(&maps, &pool, 2024, &again));
   EXPECT_EQ(map, again);
   EXPECT_EQ(1u, maps.count);
-  EXPECT_EQ(1, getPossibleLeadByteMap(&maps, &pool, 17, &again));
+  EXPECT_EQ(1, getPossibleLeadByteMap(&maps, &pool, 2000002024, &again));
   int flag = -1;
   ASSERT_EQ(0, isPossibleLeadByte(&maps, 2024, 0xE0, &flag));
   EXPECT_EQ(1, flag);

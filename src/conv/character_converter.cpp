@@ -77,10 +77,9 @@ void CharacterConverter::setEnableFallbackMapping(int32_t flag) {
 int CharacterConverter::prepare(UConverter* converter) {
   UErrorCode status = zuInstallSubstitution(converter, &substitution);
   if (U_FAILURE(status)) {
-    ZuError& error = addError(ZU_ERR_CONVERT_FAILED);
-    error.setState(u"HY000");
-    error.setStateId(ZU_STATE_ID_HY000);
-    error.appendText(" Unable to set callback");
+    addError(ZU_ERR_CONVERT_FAILED)
+        .setSqlState(u"HY000", ZU_STATE_ID_HY000)
+        .appendText(" Unable to set callback");
     return 1;
   }
   if (fallback != 0) ucnv_setFallback(converter, 1);

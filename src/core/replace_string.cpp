@@ -164,7 +164,7 @@ int ZuReplaceStringW::addQuotedChars(const char16_t* source, uint32_t count, cha
     bool high = at[0] >= 0xD800 && at[0] <= 0xDBFF;
     if (!high) return 1;
     if (left >= 2) return 2;
-    addError(ZU_ERR_CONVERT_FAILED).setState(u"01004");
+    addError(ZU_ERR_CONVERT_FAILED).setSqlState(u"01004", ZU_STATE_ID_01004);
     return 0;
   });
 }

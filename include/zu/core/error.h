@@ -67,6 +67,10 @@ class ZU_EXPORT ZuError : public ZuNode {
   int appendText(const char* text);  // bytes in the error's code page
   void setState(const char16_t* state);
   void setStateId(uint16_t id);
+  // The SQLSTATE with its error type: the type is the catalog id of the
+  // state's text, so it becomes the state id ("01004" with 4, "22018" with
+  // 41). Returns the error for further parameters.
+  ZuError& setSqlState(const char16_t* state, uint16_t errorType);
   // Effective SQLSTATE (5 units and a terminator) into out: the state when
   // set, else the catalog text of the state id, else "HY001" for
   // out-of-memory and "HY000" otherwise.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zu/core/array.h"
+#include "zu/core/error_numbers.h"
 #include "zu/core/param_string.h"
 #include "zu/core/sub_string.h"
 #include "zu/core/zu_string.h"
@@ -39,7 +40,7 @@ class ZU_EXPORT ZuError : public ZuNode {
   // The two static errors; constant-initialised so that code running in
   // other static initialisers may already use them.
   constexpr explicit ZuError(ErrSpecialError kind)
-      : number(kind == ZU_MEMORY_ERROR ? 30190 : 0),
+      : number(kind == ZU_MEMORY_ERROR ? ZU_ERR_OUT_OF_MEMORY : 0),
         flags(kind == ZU_MEMORY_ERROR ? STATIC | OUT_OF_MEMORY : STATIC | DUMMY) {}
   ~ZuError() override = default;
 

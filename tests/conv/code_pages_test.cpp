@@ -237,7 +237,9 @@ TEST(CodePageTables, EveryNumberHandedOutOpensItsSetOrNothing) {
   for (uint32_t i = 0; i < IANAtoICUTableRows; ++i) ids.insert(IANAtoICUTable[i].id);
   for (uint32_t i = 0; i < IANAtoICUTableExportRows; ++i) ids.insert(IANAtoICUTableExport[i].id);
   for (uint32_t i = 0; i < ICUtoIANATableRows; ++i) ids.insert(ICUtoIANATable[i].id);
-  for (uint32_t i = 0; i < DocumentedICUtoIANATableRows; ++i) ids.insert(DocumentedICUtoIANATable[i].id);
+  for (uint32_t i = 0; i < DocumentedICUtoIANATableRows; ++i) {
+    ids.insert(DocumentedICUtoIANATable[i].id);
+  }
   for (uint32_t i = 0; i < TesseraToIANATableRows; ++i) ids.insert(TesseraToIANATable[i].to);
   for (uint32_t i = 0; i < WindowsToIANATableRows; ++i) ids.insert(WindowsToIANATable[i].to);
   ids.erase(ZU_CS_DEFAULT);  // names no set: the default converter by design

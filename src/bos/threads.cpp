@@ -24,9 +24,7 @@ void UtlThreadExit(void* result) { pthread_exit(result); }
 
 int UtlThreadCreateFail(int code) {
   if (code == 0) return 0;
-  ZuError& error = addError(ZU_ERR_THREAD_CREATE);
-  error.setState(u"HY000");
-  error.setStateId(ZU_STATE_ID_HY000);
+  ZuError& error = addError(ZU_ERR_THREAD_CREATE).setSqlState(u"HY000", ZU_STATE_ID_HY000);
   char16_t text[1024];
   if (code == -1) {
     winGetString(text, ZU_MSG_THREAD_LIMIT);

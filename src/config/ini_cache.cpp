@@ -16,9 +16,6 @@
 
 namespace {
 
-// bosMapError's number for EROFS's kin on some file systems; refused like 1508.
-constexpr uint16_t ZU_ERR_READ_ONLY_KIN = 30040;
-
 bool isAccessRefusal(uint16_t number) {
   return number == ZU_ERR_ACCESS_DENIED || number == ZU_ERR_NOT_PERMITTED ||
          number == ZU_ERR_READ_ONLY_KIN || number == ZU_ERR_READ_ONLY_FS;

@@ -16,10 +16,6 @@ namespace {
 
 constexpr char kPrefix[] = "PutProfileString:";
 
-// Errors after which the open is tried once more without its lock.
-constexpr uint16_t ZU_ERR_LOCK_HELD = 1522;
-constexpr uint16_t ZU_ERR_READ_ONLY_KIN = 30040;
-
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -169,6 +165,7 @@ int openForRewrite(const char* filePath) {
     int held = 0;
     if (bosFileOpen(path, flags, &held) == 0 && held != 0) return held;
     uint16_t number = mark.addedSince() ? ZuErrorKeeper::getLastErrorNumber() : 0;
+    // Errors after which the open is tried once more without its lock.
     bool lockRefused = number == ZU_ERR_ACCESS_DENIED || number == ZU_ERR_LOCK_HELD ||
                        number == ZU_ERR_READ_ONLY_KIN;
     if (!lockRefused || (flags & BOS_OPEN_EXCLUSIVE_LOCK) == 0) return 0;

@@ -15,16 +15,18 @@ namespace {
 
 constexpr uint32_t kDefaultCacheSize = 16;
 
-UConverter* openRecording(const char* name, int32_t characterSet, bool byNumber) {
+UConverter* openRecording(int32_t characterSet) {
+  UErrorCode status = U_ZERO_ERROR;
+  UConverter* converter = zuOpenConverterForSet(characterSet, &status);
+  if (converter == nullptr) zuRecordOpenFailure(status, characterSet);
+  return converter;
+}
+
+UConverter* openRecording(const char* name) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* converter = zuOpenConverter(name, &status);
-  if (converter != nullptr) return converter;
-  if (byNumber) {
-    zuRecordOpenFailure(status, characterSet);
-  } else {
-    zuRecordOpenFailure(status, name);
-  }
-  return nullptr;
+  if (converter == nullptr) zuRecordOpenFailure(status, name);
+  return converter;
 }
 
 }  // namespace
@@ -75,10 +77,9 @@ void CharacterConverter::setEnableFallbackMapping(int32_t flag) {
 int CharacterConverter::prepare(UConverter* converter) {
   UErrorCode status = zuInstallSubstitution(converter, &substitution);
   if (U_FAILURE(status)) {
-    ZuError& error = addError(ZU_ERR_CONVERT_FAILED);
-    error.setState(u"HY000");
-    error.setStateId(ZU_STATE_ID_HY000);
-    error.appendText(" Unable to set callback");
+    addError(ZU_ERR_CONVERT_FAILED)
+        .setSqlState(u"HY000", ZU_STATE_ID_HY000)
+        .appendText(" Unable to set callback");
     return 1;
   }
   if (fallback != 0) ucnv_setFallback(converter, 1);
@@ -95,8 +96,7 @@ int CharacterConverter::getHandle(int32_t characterSet, UConverter** converter) 
   if (numberCache == nullptr && initialize(kDefaultCacheSize) != 0) return 1;
   UConverter* found = numberCache->getHandleForKey(characterSet);
   if (found == nullptr) {
-    const char* name = characterSet == 0 ? nullptr : ucnvIANAidToICUname(characterSet);
-    found = openRecording(name, characterSet, true);
+    found = openRecording(characterSet);
     if (found == nullptr) return 1;
     if (prepare(found) != 0 || numberCache->addAssoc(characterSet, found) != 0) {
       ucnv_close(found);
@@ -125,7 +125,7 @@ int CharacterConverter::getHandle(const char* name, uint32_t length, UConverter*
     if (copy == nullptr) return 1;
     memcpy(copy, name, length);
     copy[length] = 0;
-    found = openRecording(copy, 0, false);
+    found = openRecording(copy);
     if (found == nullptr || prepare(found) != 0 || nameCache->addAssoc(copy, length, found) != 0) {
       if (found != nullptr) ucnv_close(found);
       ramFreeC(copy);

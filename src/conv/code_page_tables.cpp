@@ -3,7 +3,9 @@
 // name, then aliases), except where ICU needs its own converter name; sets
 // ICU has no converter for keep the registry's name. Numbers from
 // 2,000,000,000 up are the library's own numbering of sets outside the
-// registry. Name-keyed tables are sorted by ucnvCompareNames.
+// registry; each of them that a name table hands out has its ICU name here
+// when ICU has a converter for it. Name-keyed tables are sorted by
+// ucnvCompareNames.
 #include "zu/conv/code_pages.h"
 
 #define ROWS(table) static_cast<uint32_t>(sizeof(table) / sizeof(table[0]))
@@ -258,7 +260,10 @@ extern const ZuIdToName IANAtoICUTable[] = {
     {2000000000, ""},
     {2000000036, "windows-949"},
     {2000000038, "windows-874-2000"},
+    {2000000862, "ibm-862"},
+    {2000000939, "ibm-939"},
     {2000000943, "ibm-943_P14A-2000"},
+    {2000001025, "ibm-1025_P100-1995"},
     {2000001250, "ibm-1250"},
     {2000002024, "windows-932-2000"},
     {2000005026, "ibm-1390"},
@@ -415,6 +420,7 @@ extern const ZuNameToId ICUtoIANATable[] = {
     {"ibm-1390", 2000005026},
     {"ibm-4971", 4971},
     {"ibm-862", 2000000862},
+    {"ibm-939", 2000000939},
     {"ibm-942_P120-2000", 17},
     {"ibm-943_P14A-2000", 2000000943},
     {"ibm-943_P15A-2003", 2024},

@@ -89,9 +89,8 @@ int32_t ucnvWindowsToIANA(int32_t windowsCodePage) {
 }
 
 int VerifyCodePage(int32_t id) {
-  const char* name = id == 0 ? nullptr : ucnvIANAidToICUname(id);
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = zuOpenConverter(name, &status);
+  UConverter* converter = zuOpenConverterForSet(id, &status);
   if (converter == nullptr) return 0;
   ucnv_close(converter);
   return 1;

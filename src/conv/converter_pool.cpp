@@ -24,9 +24,21 @@ void discard(UConverter* converter, ICUSubstitutionErrorInfo* record) {
   ramFreeC(record);
 }
 
-UConverter* openQuietly(const char* name, UErrorCode* status) {
-  *status = U_ZERO_ERROR;
-  return zuOpenConverter(name, status);
+// The registry's name of the rows whose table name is ICU's converter name
+// rather than the registry's (1015 and 4971 name converters every ICU
+// carries).
+constexpr ZuIdToName kRegistryNames[] = {
+    {17, "Shift_JIS"},      {29, "INVARIANT"},   {36, "KS_C_5601-1987"},
+    {2016, "IBM-Thai"},     {2024, "Windows-31J"}, {2101, "Big5-HKSCS"},
+};
+
+// The name to try when this ICU lacks the table's converter: the registry's
+// name, else the documented one; null when there is none.
+const char* otherName(int32_t characterSet) {
+  const char* name =
+      ucnvMapToName(characterSet, kRegistryNames, sizeof kRegistryNames / sizeof kRegistryNames[0]);
+  if (name != nullptr) return name;
+  return ucnvMapToName(characterSet, IANAtoICUTableExport, IANAtoICUTableExportRows);
 }
 
 }  // namespace
@@ -34,6 +46,23 @@ UConverter* openQuietly(const char* name, UErrorCode* status) {
 UConverter* zuOpenConverter(const char* name, UErrorCode* status) {
   UConverter* converter = ucnv_open(name != nullptr && *name != 0 ? name : nullptr, status);
   return U_SUCCESS(*status) ? converter : nullptr;
+}
+
+UConverter* zuOpenConverterForSet(int32_t characterSet, UErrorCode* status) {
+  if (characterSet == 0 || characterSet == ZU_CS_DEFAULT) return zuOpenConverter(nullptr, status);
+  const char* name = ucnvIANAidToICUname(characterSet);
+  if (name == nullptr) {
+    *status = U_FILE_ACCESS_ERROR;
+    return nullptr;
+  }
+  UConverter* converter = zuOpenConverter(name, status);
+  if (converter != nullptr || *status != U_FILE_ACCESS_ERROR) return converter;
+  const char* other = otherName(characterSet);
+  if (other == nullptr || ucnvCompareNames(other, name) == 0) return nullptr;
+  *status = U_ZERO_ERROR;
+  converter = zuOpenConverter(other, status);
+  if (converter == nullptr) *status = U_FILE_ACCESS_ERROR;  // the set has no converter here
+  return converter;
 }
 
 ZuICUHandleCache::ZuICUHandleCache(uint32_t poolCapacity, int32_t mode, int32_t fallbackFlag)
@@ -73,10 +102,9 @@ int ZuICUHandleCache::prepare(UConverter* converter, ICUSubstitutionErrorInfo** 
   return 0;
 }
 
-UConverter* ZuICUHandleCache::open(int32_t key, const char* name,
-                                   ICUSubstitutionErrorInfo** record) {
+UConverter* ZuICUHandleCache::open(int32_t key, ICUSubstitutionErrorInfo** record) {
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = openQuietly(name, &status);
+  UConverter* converter = zuOpenConverterForSet(key, &status);
   if (converter == nullptr) {
     zuRecordOpenFailure(status, key);
     return nullptr;
@@ -102,15 +130,13 @@ UConverter* ZuICUHandleCache::getHandleForKey(int32_t key, ICUSubstitutionErrorI
       records[index][last] = nullptr;
       return converter;
     }
-    return open(key, entry->name, record);
+    return open(key, record);
   }
-  const char* name = ucnvIANAidToICUname(key);
-  if (count >= capacity) return open(key, name, record);
+  if (count >= capacity) return open(key, record);
   Entry& entry = entries[count];
   entry = Entry{};
   entry.key = key;
-  entry.name = name;
-  UConverter* converter = open(key, name, record);
+  UConverter* converter = open(key, record);
   if (converter == nullptr) return nullptr;
   entry.maxCharSize = ucnv_getMaxCharSize(converter);
   entry.minCharSize = ucnv_getMinCharSize(converter);
@@ -162,9 +188,8 @@ void ZuICUHandleCache::getCharSizes(int32_t key, int32_t* maximum, int32_t* mini
     setSizes(maximum, minimum, entry->maxCharSize, entry->minCharSize);
     return;
   }
-  const char* name = ucnvIANAidToICUname(key);
   UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = openQuietly(name, &status);
+  UConverter* converter = zuOpenConverterForSet(key, &status);
   if (converter == nullptr) {
     setSizes(maximum, minimum, 2, 1);
     return;
@@ -180,7 +205,6 @@ void ZuICUHandleCache::getCharSizes(int32_t key, int32_t* maximum, int32_t* mini
   Entry& entry = entries[count];
   entry = Entry{};
   entry.key = key;
-  entry.name = name;
   entry.maxCharSize = max;
   entry.minCharSize = min;
   entry.idle[0] = converter;

@@ -9,16 +9,11 @@
 namespace {
 
 ZuError& recordError(uint16_t number) {
-  ZuError& error = addError(number);
-  error.setState(u"HY000");
-  error.setStateId(ZU_STATE_ID_HY000);
-  return error;
+  return addError(number).setSqlState(u"HY000", ZU_STATE_ID_HY000);
 }
 
-void recordWarning(uint16_t number, const char16_t* state, uint16_t stateId) {
-  ZuError& warning = addWarning(number);
-  warning.setState(state);
-  warning.setStateId(stateId);
+void recordWarning(uint16_t number, const char16_t* state, uint16_t errorType) {
+  addWarning(number).setSqlState(state, errorType);
 }
 
 // ICU's other warnings (fallbacks, default converters, ambiguous aliases)

@@ -92,6 +92,14 @@ int counts(ZuPCU8Cache* maps, int32_t characterSet, const char* text, int32_t le
   return 0;
 }
 
+// The bytes a UTF-8 lead byte announces; 0 for any other byte.
+int32_t sequenceLength(uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
 }  // namespace
 
 int generateLeadByteMap(UConverter* converter, unsigned char** map) {
@@ -173,11 +181,13 @@ int32_t getCountOfUTF8Bytes(const char* text, int32_t length) {
   if (text == nullptr || length <= 0) return 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   if (bytes[length - 1] < 0x80) return length;
-  // Back over trail bytes to the byte that starts the last character.
-  int32_t start = length - 1;
-  while (start > 0 && length - start < 4 && U8_IS_TRAIL(bytes[start])) --start;
-  uint8_t lead = bytes[start];
-  if (lead < 0xC2 || lead > 0xF4) return length;  // not a started character
-  int32_t needed = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return length - start < needed ? 0 : length;
+  // A last high byte is complete only as the last trail byte of a character
+  // whose lead byte, at most three bytes back, announces exactly that many.
+  if (!U8_IS_TRAIL(bytes[length - 1])) return 0;
+  for (int32_t back = 1; back <= 3 && back < length; ++back) {
+    uint8_t before = bytes[length - 1 - back];
+    if (U8_IS_TRAIL(before)) continue;
+    return sequenceLength(before) == back + 1 ? length : 0;
+  }
+  return 0;
 }

@@ -134,7 +134,12 @@ int32_t vqUTF16ToUTF8(char* out, int32_t size, const char16_t* in, int32_t lengt
     out[0] = 0;
     return code;
   }
-  if (used < size) out[used] = 0;
+  // A text that fills the output leaves no room for its terminator: cut.
+  if (used < size) {
+    out[used] = 0;
+  } else {
+    code = ZU_CONVERT_TRUNCATED;
+  }
   report(outLength, used);
   return code;
 }

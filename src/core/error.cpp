@@ -106,6 +106,12 @@ void ZuError::setStateId(uint16_t id) {
   stateId = id;
 }
 
+ZuError& ZuError::setSqlState(const char16_t* newState, uint16_t errorType) {
+  setState(newState);
+  setStateId(errorType);
+  return *this;
+}
+
 void ZuError::getEffectiveState(char16_t out[6]) const {
   if (state[0] != 0) {
     copyState(out, state);

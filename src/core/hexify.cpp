@@ -9,8 +9,6 @@ const char16_t SQLSTATE_22018[6] = u"22018";
 
 namespace {
 
-constexpr uint16_t kInvalidCharacterValueStateId = 41;
-
 // From the end backwards, so destination may be the bytes themselves.
 template <class Unit>
 void encodePairs(Unit* destination, const unsigned char* bytes, uint32_t length, const char* digits) {
@@ -107,6 +105,5 @@ void setInvalidHexadecimal() {
   ZuError* error = ZuErrorKeeper::getLastError();
   // The shared static errors belong to no single failure.
   if (error == nullptr || (error->flags & ZuError::STATIC) != 0) return;
-  error->setState(SQLSTATE_22018);
-  error->setStateId(kInvalidCharacterValueStateId);
+  error->setSqlState(SQLSTATE_22018, ZU_STATE_ID_22018);
 }

@@ -163,7 +163,7 @@ int ZuReplaceString::addQuotedBytes(const unsigned char* source, uint32_t count,
 int ZuReplaceStringW::addQuotedChars(const char16_t* source, uint32_t count, char16_t quote) {
   return quoted(source, count, quote, [](const char16_t* at, uint32_t left) -> uint32_t {
     if (left >= 2 || !zutext::isHighSurrogate(at[0])) return zutext::wideCharSize(at, left);
-    addError(ZU_ERR_CONVERT_FAILED).setState(u"01004");
+    addError(ZU_ERR_CONVERT_FAILED).setSqlState(u"01004", ZU_STATE_ID_01004);
     return 0;
   });
 }

@@ -68,8 +68,8 @@ unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned
   return copyBounded(destination, size, source, sourceLength, false);
 }
 
-unsigned char* strCopy(unsigned char* destination, const unsigned char* source, ZuCount length) {
-  return copyUnits(destination, source, length.units);
+unsigned char* strCopy(unsigned char* destination, const unsigned char* source, uint32_t length) {
+  return copyUnits(destination, source, length);
 }
 
 unsigned char* strCat(unsigned char* destination, const unsigned char* source, uint32_t length) {
@@ -90,8 +90,8 @@ char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source, 
   return copyBounded(destination, size, source, sourceCount, true);
 }
 
-char16_t* strCopy(char16_t* destination, const char16_t* source, ZuCount count) {
-  return copyUnits(destination, source, count.units);
+char16_t* strCopy(char16_t* destination, const char16_t* source, uint32_t count) {
+  return copyUnits(destination, source, count);
 }
 
 // ---- between the two ----
@@ -100,8 +100,8 @@ char16_t* strCopy(char16_t* destination, const unsigned char* source) {
   return copyUnits(destination, source, zutext::unitLength(source));
 }
 
-char16_t* strCopy(char16_t* destination, const unsigned char* source, ZuCount length) {
-  return copyUnits(destination, source, length.units);
+char16_t* strCopy(char16_t* destination, const unsigned char* source, uint32_t length) {
+  return copyUnits(destination, source, length);
 }
 
 char16_t* strCopy(char16_t* destination, uint32_t size, const unsigned char* source) {
@@ -112,8 +112,8 @@ unsigned char* strCopy(unsigned char* destination, const char16_t* source) {
   return copyUnits(destination, source, zutext::unitLength(source));
 }
 
-unsigned char* strCopy(unsigned char* destination, const char16_t* source, ZuCount count) {
-  return copyUnits(destination, source, count.units);
+unsigned char* strCopy(unsigned char* destination, const char16_t* source, uint32_t count) {
+  return copyUnits(destination, source, count);
 }
 
 unsigned char* strCopy(unsigned char* destination, uint32_t size, const char16_t* source, uint32_t count) {

@@ -142,8 +142,8 @@ const unsigned char* strFindCi(const unsigned char* text, uint32_t length, const
   auto* copy = static_cast<unsigned char*>(ramAllocC(size_t{length} + patternLength + 2));
   if (copy == nullptr) return nullptr;
   unsigned char* foldedPattern = copy + length + 1;
-  strCopy(copy, text, ZuCount{length});
-  strCopy(foldedPattern, pattern, ZuCount{patternLength});
+  strCopy(copy, text, length);
+  strCopy(foldedPattern, pattern, patternLength);
   strUpper(copy, length);
   strUpper(foldedPattern, patternLength);
   const unsigned char* found = strFind(copy, length, foldedPattern, patternLength, cp);

@@ -291,7 +291,7 @@ int ZuStringW::initialize(const char* bytes, uint32_t count, zuCPType cp) {
   }
   if (result == ZU_TEXT_INVALID) {
     unInitialize();
-    addError(ZU_ERR_CONVERT_FAILED).setState(u"01004");
+    addError(ZU_ERR_CONVERT_FAILED).setSqlState(u"01004", ZU_STATE_ID_01004);
     return 1;
   }
   // The converted block becomes the buffer: it is exactly unitCount + 1 long.

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -292,19 +293,50 @@ std::string sourceRoot() {
   return file.substr(0, file.rfind("/tests/"));
 }
 
-// Every error number the library declares, read from its headers.
-std::set<int> declaredErrorNumbers() {
-  std::set<int> numbers;
-  for (const char* header : {"/include/zu/core/error_numbers.h", "/include/zu/conv/conversions.h"}) {
-    std::ifstream in(sourceRoot() + header);
-    std::string line;
-    static const std::regex entry(R"(^\s*ZU_(ERR|WARN|MSG)_\w+\s*=\s*(\d+))");
-    std::smatch match;
-    while (std::getline(in, line)) {
-      if (std::regex_search(line, match, entry)) numbers.insert(std::stoi(match[2]));
-    }
+// The definition of an error number, wherever it stands.
+const std::regex kNumberDefinition(R"(\bZU_(ERR|WARN|MSG)_\w+\s*=\s*(\d+))");
+
+constexpr char kErrorNumbersHeader[] = "/include/zu/core/error_numbers.h";
+
+// Every error number the library defines, in the order of its header.
+std::vector<int> definedErrorNumbers() {
+  std::vector<int> numbers;
+  std::ifstream in(sourceRoot() + kErrorNumbersHeader);
+  std::string line;
+  std::smatch match;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, match, kNumberDefinition)) numbers.push_back(std::stoi(match[2]));
   }
   return numbers;
+}
+
+std::set<int> declaredErrorNumbers() {
+  std::vector<int> numbers = definedErrorNumbers();
+  return std::set<int>(numbers.begin(), numbers.end());
+}
+
+// One header defines every error number, each once; no source or other
+// header defines one of its own.
+TEST(Catalog, ErrorNumbersAreDefinedOnceInOneHeader) {
+  std::vector<int> numbers = definedErrorNumbers();
+  ASSERT_GT(numbers.size(), 20u);
+  EXPECT_EQ(numbers.size(), declaredErrorNumbers().size()) << "a number is defined twice";
+  const std::string root = sourceRoot();
+  int files = 0;
+  for (const char* area : {"/src", "/include"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + area)) {
+      std::string path = entry.path().string();
+      if (!entry.is_regular_file() || path == root + kErrorNumbersHeader) continue;
+      if (!path.ends_with(".h") && !path.ends_with(".cpp")) continue;
+      ++files;
+      std::ifstream in(path);
+      std::string line;
+      for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        EXPECT_FALSE(std::regex_search(line, kNumberDefinition)) << path << ":" << lineNumber;
+      }
+    }
+  }
+  EXPECT_GT(files, 100);
 }
 
 // The build tree holds the compiled English catalog where an installation

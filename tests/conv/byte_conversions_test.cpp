@@ -239,7 +239,9 @@ TEST(VqMaxCharSize, ByNumber) {
   EXPECT_EQ(1, vqMaxCharSize(4));
   EXPECT_EQ(3, vqMaxCharSize(106));
   EXPECT_EQ(2, vqMaxCharSize(2024));
-  EXPECT_EQ(0, vqMaxCharSize(17));  // no converter in this ICU
+  EXPECT_EQ(2, vqMaxCharSize(17));  // through the registry's name
+  EXPECT_EQ(0, vqMaxCharSize(2000002024));  // no converter in this ICU
+  EXPECT_EQ(0, vqMaxCharSize(123456));  // no such set
 }
 
 }  // namespace
@@ -262,11 +264,47 @@ TEST(BytesToNewUnits, ByConverterAndByNumber) {
   EXPECT_EQ(0u, count);
   EXPECT_EQ(0, units[0]);
   free(units);
-  EXPECT_EQ(1, zuBytesToNewUnits("abc", 3, 17, &units, &count));
-  EXPECT_EQ(nullptr, units);
-  EXPECT_EQ(2739, scope.lastNumber());
   EXPECT_EQ(1, zuBytesToNewUnits(nullptr, 3, 106, &units, &count));
   EXPECT_EQ(2737, scope.lastNumber());
+}
+
+// Numbers whose table name this ICU lacks, or that only the library's own
+// numbering knows, convert with the set's converter; a number without one
+// fails rather than converting with ICU's default converter.
+TEST(BytesToNewUnits, EveryNumberConvertsWithItsOwnSet) {
+  struct Case {
+    int32_t id;
+    const char* bytes;
+    std::u16string text;
+  } cases[] = {
+      {2000000939, "\xC1\xC2", u"AB"},            // EBCDIC, from "IBM-939" and "IBM-5035"
+      {2000001025, "\xC1\xC2", u"AB"},
+      {2000000862, "\x80\x99", u"\u05D0\u05E9"},  // Hebrew PC code page
+      {17, "\x82\xA0", u"\u3042"},                // Shift_JIS
+      {36, "\xB0\xA1", u"\uAC00"},                // KS C 5601
+  };
+  for (const Case& c : cases) {
+    zutest::ErrorListScope scope;
+    char16_t* units = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(0, zuBytesToNewUnits(c.bytes, static_cast<uint32_t>(strlen(c.bytes)), c.id, &units,
+                                   &count)) << c.id;
+    EXPECT_EQ(c.text, std::u16string(units, count)) << c.id;
+    free(units);
+  }
+  for (int32_t id : {123456, 2000004396, 2000002024}) {
+    zutest::ErrorListScope scope;
+    char16_t* units = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(1, zuBytesToNewUnits("abc", 3, id, &units, &count)) << id;
+    EXPECT_EQ(nullptr, units);
+    ASSERT_EQ(2739, scope.lastNumber()) << id;
+    std::string digits = " " + std::to_string(id);
+    std::u16string number(digits.begin(), digits.end());
+    std::u16string text = ZuErrorKeeper::getLastError()->getErrorTextW();
+    ASSERT_GE(text.size(), number.size());
+    EXPECT_EQ(number, text.substr(text.size() - number.size())) << id;
+  }
 }
 
 }  // namespace

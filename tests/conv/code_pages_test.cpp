@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "zu/conv/code_pages.h"
+#include "zu/conv/converter_pool.h"
 
 namespace {
 
@@ -63,7 +66,7 @@ void expectNamesAscending(const ZuNameToId* table, uint32_t rows) {
 }
 
 TEST(CodePageTables, SortedWithTheirRowCounts) {
-  EXPECT_EQ(253u, IANAtoICUTableRows);  // 246 registry numbers, 7 of the library's own
+  EXPECT_EQ(256u, IANAtoICUTableRows);  // 246 registry numbers, 10 of the library's own
   EXPECT_EQ(78u, IANAtoICUTableExportRows);
   EXPECT_EQ(81u, DocumentedICUtoIANATableRows);
   EXPECT_EQ(78u, TesseraToIANATableRows);
@@ -184,12 +187,86 @@ TEST(CodePageTables, MapFunctionsMissOnEmptyTables) {
 }
 
 TEST(VerifyCodePage, OpensOrNot) {
-  EXPECT_EQ(1, VerifyCodePage(4));
-  EXPECT_EQ(1, VerifyCodePage(0));        // ICU's default converter
-  EXPECT_EQ(1, VerifyCodePage(123456));   // no name: also the default converter
-  EXPECT_EQ(1, VerifyCodePage(2028));
-  EXPECT_EQ(0, VerifyCodePage(17));       // a converter this ICU lacks
-  EXPECT_EQ(0, VerifyCodePage(2000002024));
+  struct Case {
+    int32_t id;
+    int opens;
+  } cases[] = {
+      {4, 1},          {2028, 1},
+      {0, 1},          {2000000000, 1},  // ICU's default converter
+      {123456, 0},     {2000004396, 0},  // no name; a name but no converter here
+      {17, 1},         {36, 1},          // the registry's name stands in for the table's
+      {2000000939, 1}, {2000000862, 1}, {2000001025, 1},
+      {2000002024, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.opens, VerifyCodePage(c.id)) << c.id;
+}
+
+std::string canonicalName(UConverter* converter) {
+  UErrorCode status = U_ZERO_ERROR;
+  return ucnv_getName(converter, &status);
+}
+
+// Every name the tables give a number, and the registry's name where the
+// table gives ICU's converter name instead.
+std::vector<std::string> namesOf(int32_t id) {
+  static const std::map<int32_t, std::string> registryNames = {
+      {17, "Shift_JIS"},   {29, "INVARIANT"},     {36, "KS_C_5601-1987"},
+      {2016, "IBM-Thai"},  {2024, "Windows-31J"}, {2101, "Big5-HKSCS"},
+  };
+  std::vector<std::string> names;
+  for (const ZuIdToName* table : {IANAtoICUTable, IANAtoICUTableExport}) {
+    uint32_t rows = table == IANAtoICUTable ? IANAtoICUTableRows : IANAtoICUTableExportRows;
+    if (const char* name = ucnvMapToName(id, table, rows)) names.push_back(name);
+  }
+  for (uint32_t i = 0; i < ICUtoIANATableRows; ++i) {
+    if (ICUtoIANATable[i].id == id) names.push_back(ICUtoIANATable[i].name);
+  }
+  for (uint32_t i = 0; i < DocumentedICUtoIANATableRows; ++i) {
+    if (DocumentedICUtoIANATable[i].id == id) names.push_back(DocumentedICUtoIANATable[i].name);
+  }
+  auto registry = registryNames.find(id);
+  if (registry != registryNames.end()) names.push_back(registry->second);
+  return names;
+}
+
+// A number that any table hands out opens the converter ICU has under one
+// of the set's names, and fails only when ICU has none under any of them:
+// never the default converter in its place.
+TEST(CodePageTables, EveryNumberHandedOutOpensItsSetOrNothing) {
+  std::set<int32_t> ids;
+  for (uint32_t i = 0; i < IANAtoICUTableRows; ++i) ids.insert(IANAtoICUTable[i].id);
+  for (uint32_t i = 0; i < IANAtoICUTableExportRows; ++i) ids.insert(IANAtoICUTableExport[i].id);
+  for (uint32_t i = 0; i < ICUtoIANATableRows; ++i) ids.insert(ICUtoIANATable[i].id);
+  for (uint32_t i = 0; i < DocumentedICUtoIANATableRows; ++i) {
+    ids.insert(DocumentedICUtoIANATable[i].id);
+  }
+  for (uint32_t i = 0; i < TesseraToIANATableRows; ++i) ids.insert(TesseraToIANATable[i].to);
+  for (uint32_t i = 0; i < WindowsToIANATableRows; ++i) ids.insert(WindowsToIANATable[i].to);
+  ids.erase(ZU_CS_DEFAULT);  // names no set: the default converter by design
+  int opened = 0;
+  for (int32_t id : ids) {
+    std::set<std::string> candidates;
+    for (const std::string& name : namesOf(id)) {
+      UErrorCode status = U_ZERO_ERROR;
+      UConverter* converter = ucnv_open(name.c_str(), &status);
+      if (U_FAILURE(status)) continue;
+      candidates.insert(canonicalName(converter));
+      ucnv_close(converter);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = zuOpenConverterForSet(id, &status);
+    EXPECT_EQ(converter != nullptr, VerifyCodePage(id) == 1) << id;
+    if (converter == nullptr) {
+      EXPECT_EQ(U_FILE_ACCESS_ERROR, status) << id;
+      EXPECT_TRUE(candidates.empty()) << id << " has a converter: " << *candidates.begin();
+      continue;
+    }
+    ++opened;
+    EXPECT_EQ(1u, candidates.count(canonicalName(converter)))
+        << id << " opened " << canonicalName(converter);
+    ucnv_close(converter);
+  }
+  EXPECT_GT(opened, 100);
 }
 
 }  // namespace

@@ -96,14 +96,19 @@ TEST(CharacterConverter, HandlesByNumber) {
   UConverter* fallback = nullptr;
   ASSERT_EQ(0, converter.getHandle(0, &fallback));  // ICU's default converter
   EXPECT_EQ(3u, converter.numberCache->count);
-  EXPECT_EQ(1, converter.getHandle(17, &again));
+  EXPECT_EQ(1, converter.getHandle(2000002024, &again));  // no converter in this ICU
   EXPECT_EQ(nullptr, again);
   EXPECT_EQ(2739, scope.lastNumber());
   std::u16string text = ZuErrorKeeper::getLastError()->getErrorTextW();
-  EXPECT_EQ(u" 17", text.substr(text.size() - 3));
+  EXPECT_EQ(u" 2000002024", text.substr(text.size() - 11));
+  EXPECT_EQ(1, converter.getHandle(123456, &again));  // not the default converter
+  EXPECT_EQ(nullptr, again);
+  EXPECT_EQ(2739, scope.lastNumber());
+  ASSERT_EQ(0, converter.getHandle(17, &again));  // through the registry's name
+  EXPECT_STREQ("ibm-943_P15A-2003", ucnv_getName(again, &status));
   EXPECT_EQ(3, converter.vqMaxCharSize(106));
   EXPECT_EQ(1, converter.vqMinCharSize(106));
-  EXPECT_EQ(0, converter.vqMaxCharSize(17));
+  EXPECT_EQ(0, converter.vqMaxCharSize(2000002024));
 }
 
 TEST(CharacterConverter, HandlesByName) {
@@ -160,7 +165,7 @@ TEST(CharacterConverter, LeadByteMapsAreGeneratedOnce) {
   EXPECT_EQ(1, flag);
   EXPECT_EQ(0, converter.isPossibleLeadByte(2024, 'A', &flag));
   EXPECT_EQ(0, flag);
-  EXPECT_EQ(1, converter.getPossibleLeadByteMap(17, &again));
+  EXPECT_EQ(1, converter.getPossibleLeadByteMap(2000002024, &again));
 }
 
 TEST(CharacterConverter, WorksWithoutAnExplicitInitialize) {

@@ -50,11 +50,13 @@ TEST(ConverterPool, SetsBeyondCapacityBelongToNoEntry) {
 TEST(ConverterPool, FailedOpenRecordsAndAddsNoEntry) {
   zutest::ErrorListScope scope;
   ZuICUHandleCache pool(8, ZU_SUBSTITUTE_SILENTLY, 0);
-  EXPECT_EQ(nullptr, pool.getHandleForKey(17, nullptr));  // no such converter in this ICU
+  EXPECT_EQ(nullptr, pool.getHandleForKey(2000002024, nullptr));  // no such converter in this ICU
   EXPECT_EQ(0u, pool.count);
   EXPECT_EQ(2739, scope.lastNumber());
   std::u16string text = ZuErrorKeeper::getLastError()->getErrorTextW();
-  EXPECT_EQ(u" 17", text.substr(text.size() - 3));
+  EXPECT_EQ(u" 2000002024", text.substr(text.size() - 11));
+  EXPECT_EQ(nullptr, pool.getHandleForKey(123456, nullptr));  // no set: not the default converter
+  EXPECT_EQ(0u, pool.count);
 }
 
 TEST(ConverterPool, CharSizes) {
@@ -68,7 +70,7 @@ TEST(ConverterPool, CharSizes) {
     EXPECT_EQ(2, min);
   }
   EXPECT_EQ(0u, pool.count);  // nothing opened for them
-  pool.getCharSizes(17, &max, &min);  // cannot be opened: no error either
+  pool.getCharSizes(2000002024, &max, &min);  // cannot be opened: no error either
   EXPECT_EQ(2, max);
   EXPECT_EQ(1, min);
   EXPECT_EQ(0, scope.lastNumber());

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <unicode/utypes.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "zu/bos/bos.h"
+#include "zu/bos/catalog.h"
 #include "zu/conv/conversions.h"
 #include "zu/core/error.h"
 #include "support/test_support.h"
@@ -107,6 +110,27 @@ TEST(ConverterDataError, AppendsTheSetOrName) {
   EXPECT_EQ(u" no-such-name", text.substr(text.size() - 13));
   zuRecordOpenFailure(U_ILLEGAL_ARGUMENT_ERROR, 5);
   EXPECT_EQ(2737, scope.lastNumber());
+}
+
+// With the English catalog the build compiles, the appended set or name
+// follows the text after one blank.
+TEST(ConverterDataError, BuiltCatalogTextTakesTheSetAfterOneBlank) {
+  int status = zutest::inChild([] {
+    unsetenv("LANG");
+    unsetenv("LC_MESSAGES");
+    CHILD_CHECK(bosSetInstallDir(ZU_TEST_BINARY_DIR "/..") == 0);
+    bosLoadResourceDLL(ZU_LIBRARY_CATALOG, 0, nullptr, nullptr);
+    zutest::ErrorListScope scope;
+    zuAddConverterDataError(17);
+    CHILD_CHECK(std::u16string(ZuErrorKeeper::getLastError()->getErrorTextW()) ==
+                u"The character set converter's data cannot be read for code page 17");
+    zuAddConverterDataError("ibm-942_P120-2000");
+    CHILD_CHECK(std::u16string(ZuErrorKeeper::getLastError()->getErrorTextW()) ==
+                u"The character set converter's data cannot be read for code page "
+                u"ibm-942_P120-2000");
+    return 0;
+  });
+  EXPECT_EQ(0, status);
 }
 
 TEST(CheckICUreturn, WithoutErrorListStillReportsTheOutcome) {

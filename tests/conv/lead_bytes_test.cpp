@@ -59,7 +59,7 @@ TEST(LeadByteMap, CachedPerSetThroughThePool) {
   ASSERT_EQ(0, getPossibleLeadByteMap(&maps, &pool, 2024, &again));
   EXPECT_EQ(map, again);
   EXPECT_EQ(1u, maps.count);
-  EXPECT_EQ(1, getPossibleLeadByteMap(&maps, &pool, 17, &again));
+  EXPECT_EQ(1, getPossibleLeadByteMap(&maps, &pool, 2000002024, &again));
   int flag = -1;
   ASSERT_EQ(0, isPossibleLeadByte(&maps, 2024, 0xE0, &flag));
   EXPECT_EQ(1, flag);
@@ -129,8 +129,10 @@ TEST(LeadByteCounts, Utf8EndsInsideACharacter) {
     int32_t result;
   } cases[] = {
       {"abc", 3},      {"ab\xE2\x82\xAC", 5}, {"ab\xE2\x82", 0}, {"\xC3", 0},
-      {"a\x80", 2},    {"\xF0\x9F\x98", 0},   {"\xF0\x9F\x98\x80", 4}, {"", 0},
-      {"\xC3\xA9\x80", 3},
+      {"\xF0\x9F\x98", 0}, {"\xF0\x9F\x98\x80", 4}, {"", 0}, {"\xC3\xA9", 2},
+      // A last high byte that no lead byte of the right length completes.
+      {"a\x80", 0},    {"a\xC0", 0},          {"\xC3\xA9\xA9", 0}, {"\xC3\xA9\x80", 0},
+      {"\xE2\x82\xAC\x80", 0}, {"\x80\x80\x80\x80", 0}, {"a\xF0\x9F\x98\x80\x80", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, getCountOfUTF8Bytes(c.text.data(), static_cast<int32_t>(c.text.size())))

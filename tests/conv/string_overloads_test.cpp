@@ -35,10 +35,10 @@ TEST(ZuStringWFromCharacterSet, UnavailableSetLeavesTheStringAlone) {
   zutest::ErrorListScope scope;
   ZuStringW string;
   ASSERT_EQ(0, string.initialize(u"kept"));
-  EXPECT_EQ(1, string.initialize("abc", 3, 17));
+  EXPECT_EQ(1, string.initialize("abc", 3, 2000002024));
   EXPECT_EQ(2739, scope.lastNumber());
   std::u16string text = ZuErrorKeeper::getLastError()->getErrorTextW();
-  EXPECT_EQ(u" 17", text.substr(text.size() - 3));
+  EXPECT_EQ(u" 2000002024", text.substr(text.size() - 11));
   EXPECT_EQ(u"kept", textOf(string));
 }
 
@@ -48,7 +48,7 @@ TEST(ZuParamStringWFromCharacterSet, TemplateInTheSetTakesParameters) {
   message << u"t\u00e4" << 5;
   EXPECT_EQ(u"Table t\u00e4 has 5 rows", textOf(message));
   EXPECT_EQ(0, message.hasError());
-  EXPECT_EQ(1, message.initialize("x", 1, 17));
+  EXPECT_EQ(1, message.initialize("x", 1, 2000002024));  // no converter in this ICU
   EXPECT_EQ(1, message.hasError());
 }
 

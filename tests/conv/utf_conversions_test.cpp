@@ -40,11 +40,14 @@ TEST(VqUTF16ToUTF8, CutsBetweenCharacters) {
   const char16_t text[] = u"a\u00e9\u20acb";
   struct Case {
     int32_t size;
-    int32_t code;
+    int32_t code;     // streaming into size bytes
+    int32_t reqCode;  // required length into size + 1 bytes
     std::string kept;
   } cases[] = {
-      {1, 1, "a"}, {2, 1, "a"}, {3, 1, "a\xC3\xA9"}, {5, 1, "a\xC3\xA9"},
-      {6, 1, "a\xC3\xA9\xE2\x82\xAC"}, {7, 0, "a\xC3\xA9\xE2\x82\xAC" "b"},
+      {1, 1, 1, "a"}, {2, 1, 1, "a"}, {3, 1, 1, "a\xC3\xA9"}, {5, 1, 1, "a\xC3\xA9"},
+      {6, 1, 1, "a\xC3\xA9\xE2\x82\xAC"},
+      {7, 1, 0, "a\xC3\xA9\xE2\x82\xAC" "b"},  // all of it, but no room for the NUL
+      {8, 0, 0, "a\xC3\xA9\xE2\x82\xAC" "b"},
   };
   for (int swap : {0, 1}) {
     std::u16string in = swap != 0 ? swapped(text) : std::u16string(text);
@@ -58,9 +61,34 @@ TEST(VqUTF16ToUTF8, CutsBetweenCharacters) {
       memset(out, 'x', sizeof out);
       int32_t required = 0;
       int32_t code = vqUTF16ToUTF8ReqLen(out, c.size + 1, in.data(), 4, &required, swap);
-      EXPECT_EQ(c.code, code) << c.size;
+      EXPECT_EQ(c.reqCode, code) << c.size;
       EXPECT_EQ(7, required);
       EXPECT_EQ(c.kept, std::string(out)) << c.size;
+    }
+  }
+}
+
+// Both streaming twins: an output filled exactly by the text, leaving no
+// room for the terminator, is a cut output.
+TEST(VqUTFStreaming, ExactlyFullWithoutTerminatorIsCut) {
+  const std::u16string units = u"a\u00e9\U0001F600";
+  const std::string bytes = "a\xC3\xA9\xF0\x9F\x98\x80";
+  for (int swap : {0, 1}) {
+    std::u16string in = swap != 0 ? swapped(units) : units;
+    for (int32_t extra : {0, 1}) {
+      std::vector<char> narrow(bytes.size() + extra, 'x');
+      int32_t length = -1;
+      EXPECT_EQ(extra == 0 ? 1 : 0,
+                vqUTF16ToUTF8(narrow.data(), static_cast<int32_t>(narrow.size()), in.data(),
+                              static_cast<int32_t>(in.size()), &length, swap))
+          << swap << extra;
+      EXPECT_EQ(bytes, std::string(narrow.data(), static_cast<size_t>(length)));
+      std::vector<char16_t> wide(units.size() + extra, u'x');
+      EXPECT_EQ(extra == 0 ? 1 : 0,
+                vqUTF8ToUTF16(wide.data(), static_cast<int32_t>(wide.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &length, swap))
+          << swap << extra;
+      EXPECT_EQ(in, std::u16string(wide.data(), static_cast<size_t>(length)));
     }
   }
 }

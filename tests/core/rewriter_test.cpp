@@ -102,6 +102,10 @@ TEST(ReplaceStringTest, CutSurrogatePairWritesNothing) {
     ZuReplaceStringW rewriter(target);
     EXPECT_EQ(rewriter.addQuotedChars(pair, 2, u'\''), 1);
     EXPECT_EQ(errors.lastNumber(), ZU_ERR_CONVERT_FAILED);
+    ZuError* error = errors.list().getLastError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(std::u16string(error->state), u"01004");
+    EXPECT_EQ(error->stateId, 4);  // error type 4: the state's catalog id
     EXPECT_EQ(rewriter.writePos, 0u);
     ASSERT_EQ(rewriter.addQuotedChars(pair, 3, u'\''), 0);
   }

@@ -14,20 +14,15 @@ namespace {
 const unsigned char* U(const char* text) { return zuU(text); }
 std::string S(const unsigned char* text) { return reinterpret_cast<const char*>(text); }
 
-// Each argument order has one meaning: (destination, size, source) is
-// bounded; a count for an exact copy must be spelled ZuCount, so a bounded
-// call with source and size swapped does not compile.
+// Both argument orders take any integer type a caller may hold: (destination,
+// size, source) is bounded, (destination, source, count) exact.
 template <class To, class A, class B>
 concept Copies = requires(To to, A a, B b) { strCopy(to, a, b); };
 static_assert(Copies<unsigned char*, uint32_t, const unsigned char*>);
-static_assert(Copies<unsigned char*, const unsigned char*, ZuCount>);
-static_assert(!Copies<unsigned char*, const unsigned char*, uint32_t>);
-static_assert(!Copies<unsigned char*, ZuCount, const unsigned char*>);
-static_assert(Copies<char16_t*, uint32_t, const char16_t*>);
-static_assert(!Copies<char16_t*, const char16_t*, uint32_t>);
-static_assert(Copies<char16_t*, uint32_t, const unsigned char*>);
-static_assert(!Copies<char16_t*, const unsigned char*, uint32_t>);
-static_assert(!Copies<unsigned char*, const char16_t*, uint32_t>);
+static_assert(Copies<unsigned char*, const unsigned char*, int>);
+static_assert(Copies<unsigned char*, long, const unsigned char*>);
+static_assert(Copies<char16_t*, size_t, const char16_t*>);
+static_assert(Copies<char16_t*, const char16_t*, unsigned short>);
 
 TEST(StrCopy, ByteFormsStayWithinSize) {
   struct Case {
@@ -52,7 +47,7 @@ TEST(StrCopy, ByteFormsStayWithinSize) {
   EXPECT_EQ("ab", S(out));
   EXPECT_EQ(out + 1, strCopy(out, 8, U("abcdef"), 1));
   EXPECT_EQ("a", S(out));
-  EXPECT_EQ(out + 4, strCopy(out, U("wxyz!"), ZuCount{4}));
+  EXPECT_EQ(out + 4, strCopy(out, U("wxyz!"), 4));
   EXPECT_EQ("wxyz", S(out));
   EXPECT_EQ(out + 6, strCat(out, U("12345"), 2));
   EXPECT_EQ("wxyz12", S(out));
@@ -83,7 +78,7 @@ TEST(StrCopy, WideBoundedFormsNeverSplitAPair) {
   EXPECT_EQ(out + 2, strCopy(out, 3, loneThenX));
   EXPECT_EQ(out + 2, strCopy(out, 3, loneThenX, 3));
   EXPECT_EQ(out + 4, strCopy(out, source));
-  EXPECT_EQ(out + 2, strCopy(out, source, ZuCount{2}));
+  EXPECT_EQ(out + 2, strCopy(out, source, 2));
   EXPECT_EQ(0, out[2]);
 }
 
@@ -91,14 +86,14 @@ TEST(StrCopy, WideningAndNarrowingKeepUnitValues) {
   char16_t wide[8];
   EXPECT_EQ(wide + 2, strCopy(wide, U("\xE9z")));
   EXPECT_EQ(std::u16string(u"\x00E9z"), std::u16string(wide));
-  EXPECT_EQ(wide + 1, strCopy(wide, U("\xE9z"), ZuCount{1}));
+  EXPECT_EQ(wide + 1, strCopy(wide, U("\xE9z"), 1));
   EXPECT_EQ(wide + 2, strCopy(wide, 3, U("abcd")));
   EXPECT_EQ(std::u16string(u"ab"), std::u16string(wide));
 
   unsigned char bytes[8];
   EXPECT_EQ(bytes + 2, strCopy(bytes, u"\x0141z"));
   EXPECT_EQ("\x41z", S(bytes));
-  EXPECT_EQ(bytes + 1, strCopy(bytes, u"abc", ZuCount{1}));
+  EXPECT_EQ(bytes + 1, strCopy(bytes, u"abc", 1));
   EXPECT_EQ(bytes + 3, strCopy(bytes, 4, u"abcdef", 6));
   EXPECT_EQ("abc", S(bytes));
   EXPECT_EQ(bytes + 2, strCopy(bytes, 4, u"abcdef", 2));

@@ -195,6 +195,7 @@ TEST(ZuStringW, InitializeFromBytes) {
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->getErrorNumber(), 2737);
   EXPECT_EQ(std::u16string(error->state), u"01004");
+  EXPECT_EQ(error->stateId, 4);  // error type 4: the state's catalog id
   EXPECT_FALSE(error->isWarning());
 }
 

@@ -59,7 +59,7 @@ ZU_EXPORT const char* ucnvMapToName(int32_t id, const ZuIdToName* table, uint32_
 ZU_EXPORT int32_t ucnvMapToID(const char* name, const ZuNameToId* table, uint32_t rows);
 ZU_EXPORT int32_t ucnvMapToIANAID(int32_t id, const ZuIdToId* table, uint32_t rows);
 
-// Null for an unknown number (opening null gives ICU's default converter).
+// Null for an unknown number.
 ZU_EXPORT const char* ucnvIANAidToICUname(int32_t id);
 // The documented name, else the ICU name.
 ZU_EXPORT const char* ucnvIANAidToICUnameExport(int32_t id);
@@ -68,7 +68,8 @@ ZU_EXPORT int32_t ucnvICUnameToIANAid(const char* name);
 ZU_EXPORT int32_t ucnvTesseraToIANA(int32_t legacy);
 ZU_EXPORT int32_t ucnvWindowsToIANA(int32_t windowsCodePage);
 
-// 1 when ICU opens a converter for the number (0: the default converter).
+// 1 when a converter opens for the number (zuOpenConverterForSet; 0 and
+// 2,000,000,000: ICU's default converter), else 0.
 ZU_EXPORT int VerifyCodePage(int32_t id);
 
 // The application code page named by a connection string ("IANAAppCodePage"

@@ -13,6 +13,12 @@
 // ucnv_open for a table name: null and the empty name both give ICU's
 // default converter.
 ZU_EXPORT UConverter* zuOpenConverter(const char* name, UErrorCode* status);
+// The converter for a character-set number: the table's converter, else,
+// when this ICU lacks that one, the converter ICU resolves for the set's
+// registry or documented name. 0 and 2,000,000,000 give ICU's default
+// converter; any other number without a converter fails with
+// U_FILE_ACCESS_ERROR rather than converting with the default one.
+ZU_EXPORT UConverter* zuOpenConverterForSet(int32_t characterSet, UErrorCode* status);
 
 constexpr uint32_t ZU_POOL_SETS = 8;
 constexpr int32_t ZU_POOL_IDLE = 3;
@@ -23,7 +29,6 @@ constexpr int32_t ZU_POOL_IDLE = 3;
 struct ZU_EXPORT ZuICUHandleCache {
   struct Entry {
     int32_t key = 0;
-    const char* name = nullptr;  // the table's name, not owned
     int32_t maxCharSize = 0;
     int32_t minCharSize = 0;
     int32_t idleCount = 0;
@@ -61,7 +66,7 @@ struct ZU_EXPORT ZuICUHandleCache {
 
  private:
   Entry* find(int32_t key);
-  UConverter* open(int32_t key, const char* name, ICUSubstitutionErrorInfo** record);
+  UConverter* open(int32_t key, ICUSubstitutionErrorInfo** record);
   int prepare(UConverter* converter, ICUSubstitutionErrorInfo** record);
 };
 

@@ -39,7 +39,8 @@ ZU_EXPORT int getCounts(ZuPCU8Cache* maps, int32_t characterSet, const char* tex
 // Bytes of the complete characters, decided by the converter itself (any
 // character length); the converter is left reset.
 ZU_EXPORT int getCountOfBytes(UConverter* converter, const char* text, int32_t length, int32_t* bytes);
-// 0 when the UTF-8 text ends inside a character, else length.
+// 0 when the UTF-8 text ends in a high byte that does not complete a
+// character begun by a lead byte of the right length, else length.
 ZU_EXPORT int32_t getCountOfUTF8Bytes(const char* text, int32_t length);
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zu/core/array.h"
+#include "zu/core/error_numbers.h"
 #include "zu/core/param_string.h"
 #include "zu/core/sub_string.h"
 #include "zu/core/zu_string.h"
@@ -39,7 +40,7 @@ class ZU_EXPORT ZuError : public ZuNode {
   // The two static errors; constant-initialised so that code running in
   // other static initialisers may already use them.
   constexpr explicit ZuError(ErrSpecialError kind)
-      : number(kind == ZU_MEMORY_ERROR ? 30190 : 0),
+      : number(kind == ZU_MEMORY_ERROR ? ZU_ERR_OUT_OF_MEMORY : 0),
         flags(kind == ZU_MEMORY_ERROR ? STATIC | OUT_OF_MEMORY : STATIC | DUMMY) {}
   ~ZuError() override = default;
 
@@ -67,6 +68,10 @@ class ZU_EXPORT ZuError : public ZuNode {
   int appendText(const char* text);  // bytes in the error's code page
   void setState(const char16_t* state);
   void setStateId(uint16_t id);
+  // The SQLSTATE with its error type: the type is the catalog id of the
+  // state's text, so it becomes the state id ("01004" with 4, "22018" with
+  // 41). Returns the error for further parameters.
+  ZuError& setSqlState(const char16_t* state, uint16_t errorType);
   // Effective SQLSTATE (5 units and a terminator) into out: the state when
   // set, else the catalog text of the state id, else "HY001" for
   // out-of-memory and "HY000" otherwise.

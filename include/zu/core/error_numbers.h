@@ -1,4 +1,6 @@
-// Library error numbers. Each doubles as the message catalog id of its text.
+// Library error numbers, each defined here once. Each doubles as the message
+// catalog id of its text; the comment says where it is raised (parameters
+// in brackets).
 #ifndef ZU_CORE_ERROR_NUMBERS_H
 #define ZU_CORE_ERROR_NUMBERS_H
 
@@ -6,44 +8,46 @@
 
 enum ZuErrorNumber : uint16_t {
   ZU_ERR_DELETE_FAILED = 1502,        // bosFileDelete: removing a name failed (name)
-  ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // the system reported ENOMEM
+  ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // bosMapError for ENOMEM; region locks without memory
   ZU_ERR_CHDIR_FAILED = 1504,         // bosstcwd: changing directory failed (directory)
-  ZU_ERR_NO_SPACE = 1506,             // ENOSPC, or a write that wrote nothing (name)
-  ZU_ERR_BAD_DESCRIPTOR = 1507,       // EBADF
-  ZU_ERR_ACCESS_DENIED = 1508,        // EACCES (name)
-  ZU_ERR_FILE_NOT_FOUND = 1509,       // ENOENT (name)
-  ZU_ERR_TRY_AGAIN = 1512,            // EAGAIN, or a range locked elsewhere
-  ZU_ERR_NO_LOCKS = 1514,             // ENOLCK
-  ZU_ERR_NOT_PERMITTED = 1519,        // EPERM (name)
-  ZU_ERR_FILE_EXISTS = 1520,          // EEXIST (name)
-  ZU_ERR_DEADLOCK = 1521,             // EDEADLK (name)
+  ZU_ERR_NO_SPACE = 1506,             // bosMapError for ENOSPC; bosFileWrite wrote nothing (name)
+  ZU_ERR_BAD_DESCRIPTOR = 1507,       // bosMapError for EBADF
+  ZU_ERR_ACCESS_DENIED = 1508,        // bosMapError for EACCES (name)
+  ZU_ERR_FILE_NOT_FOUND = 1509,       // bosMapError for ENOENT (name)
+  ZU_ERR_TRY_AGAIN = 1512,            // bosMapError for EAGAIN; region locks held elsewhere
+  ZU_ERR_NO_LOCKS = 1514,             // bosMapError for ENOLCK
+  ZU_ERR_NOT_PERMITTED = 1519,        // bosMapError for EPERM (name)
+  ZU_ERR_FILE_EXISTS = 1520,          // bosMapError for EEXIST (name)
+  ZU_ERR_DEADLOCK = 1521,             // bosMapError for EDEADLK (name)
+  ZU_ERR_LOCK_HELD = 1522,            // by hosts only (file locked); INI rewrite retries unlocked
   ZU_ERR_LOAD_LIBRARY = 1523,         // bosLoadLibrary: the loader refused (path, message)
   ZU_ERR_NAME_TOO_LONG = 1524,        // bosParseName: file name over 128 (name)
   ZU_ERR_TOKEN_TOO_LONG = 2700,       // buttoken: token does not fit its buffer (token so far)
-  ZU_ERR_NUMBER_OVERFLOW = 2701,      // convert: number too large for the target
-  ZU_ERR_NUMBER_INVALID = 2702,       // convert: text is not a number
-  ZU_WARN_CONVERT_TRUNCATED = 2735,   // conversion output cut (warning, 01004)
-  ZU_WARN_CONVERT_SUBSTITUTED = 2736, // a character was substituted (warning, 01000)
-  ZU_ERR_CONVERT_FAILED = 2737,       // any other conversion failure (HY000)
-  ZU_ERR_CONVERT_BAD_TABLE = 2738,    // a converter's table is invalid (HY000)
-  ZU_ERR_CONVERT_NO_DATA = 2739,      // a converter's data cannot be read (set appended)
-  ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
-  ZU_ERR_TOKEN_UNTERMINATED = 2703,   // buttoken: quoted token or {escape} not closed (token so far)
+  ZU_ERR_NUMBER_OVERFLOW = 2701,      // convert: number too large for the target (text)
+  ZU_ERR_NUMBER_INVALID = 2702,       // convert: text is not a number (text)
+  ZU_ERR_TOKEN_UNTERMINATED = 2703,   // buttoken: quote or {escape} not closed (token so far)
   ZU_ERR_INVALID_HEX = 2708,          // dehexify: a character that is not a hex digit
+  ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
   ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
+  ZU_WARN_CONVERT_TRUNCATED = 2735,   // checkVQreturn/checkICUreturn: output cut (01004)
+  ZU_WARN_CONVERT_SUBSTITUTED = 2736, // checkVQreturn/checkICUreturn: substituted (01000)
+  ZU_ERR_CONVERT_FAILED = 2737,       // check*return: other failures (HY000); strings: bad UTF
+  ZU_ERR_CONVERT_BAD_TABLE = 2738,    // checkVQreturn/checkICUreturn: invalid table (HY000)
+  ZU_ERR_CONVERT_NO_DATA = 2739,      // opening a converter: no data (HY000; set or name appended)
   ZU_ERR_THREAD_CREATE = 2810,        // UtlThreadCreateFail (2811 or 2812 text)
-  ZU_MSG_THREAD_LIMIT = 2811,         // catalog text: the thread limit was reached
-  ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template: other system code (%d1)
-  ZU_ERR_SYSTEM = 30041,              // any other system error (errno; text appended)
+  ZU_MSG_THREAD_LIMIT = 2811,         // catalog text for 2810: the thread limit was reached
+  ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template for 2810: other system code (%d1)
+  ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
+  ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)
-  ZU_ERR_TOO_MANY_FILES = 30045,      // EMFILE
-  ZU_ERR_READ_ONLY_FS = 30049,        // EROFS (name)
-  ZU_MSG_SYSTEM_ERROR_FORMAT = 30050, // catalog format: system text, then name
+  ZU_ERR_TOO_MANY_FILES = 30045,      // bosMapError for EMFILE
+  ZU_ERR_READ_ONLY_FS = 30049,        // bosMapError for EROFS (name)
+  ZU_MSG_SYSTEM_ERROR_FORMAT = 30050, // catalog format of 30041's appended text: system text, name
   ZU_ERR_NO_USER_NAME = 30052,        // bosGetHostUser: no user name
-  ZU_ERR_OUT_OF_MEMORY = 30190,       // an allocation failed
+  ZU_ERR_OUT_OF_MEMORY = 30190,       // ramAddMemoryError: an allocation failed (MemoryError)
 };
 
-// Catalog ids of SQLSTATE texts, for ZuError::setStateId.
+// Catalog ids of SQLSTATE texts: the error types of ZuError::setSqlState.
 enum ZuStateId : uint16_t {
   ZU_STATE_ID_01000 = 2,   // general warning
   ZU_STATE_ID_01004 = 4,   // string data, right truncated

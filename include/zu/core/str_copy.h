@@ -12,14 +12,6 @@
 
 // ---- copies ----
 
-// The count of an exact copy. Explicit, so that a bounded copy's
-// (destination, size, source) written as (destination, source, size) does
-// not compile into a copy of size units.
-struct ZuCount {
-  constexpr explicit ZuCount(uint32_t units) : units(units) {}
-  uint32_t units;
-};
-
 // At most size - 1 bytes, always terminated; size 0 writes nothing and
 // returns destination.
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned char* source);
@@ -27,7 +19,7 @@ ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, cons
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, const unsigned char* source,
                        uint32_t sourceLength);
 // Exactly length bytes. REQUIRES: destination holds length + 1 bytes.
-ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const unsigned char* source, ZuCount length);
+ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const unsigned char* source, uint32_t length);
 // Appends length bytes behind destination's NUL.
 ZU_EXPORT unsigned char* strCat(unsigned char* destination, const unsigned char* source, uint32_t length);
 
@@ -38,15 +30,15 @@ ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source);
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source);
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const char16_t* source, uint32_t sourceCount);
 // Exactly count units.
-ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source, ZuCount count);
+ZU_EXPORT char16_t* strCopy(char16_t* destination, const char16_t* source, uint32_t count);
 
 // Each byte becomes one unit of the same value (no code-page conversion).
 ZU_EXPORT char16_t* strCopy(char16_t* destination, const unsigned char* source);
-ZU_EXPORT char16_t* strCopy(char16_t* destination, const unsigned char* source, ZuCount length);
+ZU_EXPORT char16_t* strCopy(char16_t* destination, const unsigned char* source, uint32_t length);
 ZU_EXPORT char16_t* strCopy(char16_t* destination, uint32_t size, const unsigned char* source);
 // Each unit is narrowed to its low byte.
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const char16_t* source);
-ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const char16_t* source, ZuCount count);
+ZU_EXPORT unsigned char* strCopy(unsigned char* destination, const char16_t* source, uint32_t count);
 ZU_EXPORT unsigned char* strCopy(unsigned char* destination, uint32_t size, const char16_t* source, uint32_t count);
 
 // At most size - 1 bytes of source, terminated; returns the bytes copied.

@@ -3,6 +3,8 @@
 #ifndef ZU_CONFIG_INI_REWRITE_H
 #define ZU_CONFIG_INI_REWRITE_H
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -38,15 +40,35 @@ struct ZuIniReplacement {
   // The file ends with a blank line that may be dropped instead of adding a
   // line end, when time and size would otherwise look unchanged.
   bool endsInBlankLine;
+  // The stamp of the version being replaced, as loaded under the lock.
   uint32_t recordedTime;
+  uint32_t recordedNanoseconds;
   uint32_t recordedSize;
+  // The writer holds the file's lock, so a temporary file of the target's
+  // that it finds was left by a writer that died.
+  bool locked;
 };
+
+// Opens the file at path read-write and locks it against every other
+// writer, in this process or another (the lock belongs to the open file).
+// Waits while a writer is at work; once the lock is granted, the path must
+// still name the locked file, else a writer replaced it meanwhile and the
+// new one is opened and locked. *locked is false when the file system keeps
+// no locks. 0 with *held set, or 1 with the error recorded. Closing *held
+// releases the lock.
+int zuIniLockForRewrite(const char* path, int* held, bool* locked);
 
 // Puts the new contents in place of the file at target, whose open
 // read-write descriptor is held: written to a new file beside the resolved
 // target, flushed and renamed over it, or, where no file can be made there,
-// rewritten in place. 0, or 1 with the error recorded.
+// rewritten in place after the space has been reserved. 0, or 1 with the
+// error recorded.
 int zuIniReplaceFile(const char* target, int held, const ZuIniReplacement& replacement);
+
+// Reserves storage for [offset, offset + length) of a file, with the
+// contract of posix_fallocate (0 or an errno value). A seam: tests point it
+// at a function that fails, to play a full disk.
+extern int (*zuIniReserveSpace)(int descriptor, off_t offset, off_t length);
 
 // The diagnostic dump of contents, with the values of secret keys shown as
 // "****".

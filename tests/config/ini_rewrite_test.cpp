@@ -19,6 +19,7 @@
 
 #include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
+#include "config/ini_cache_peer.h"
 #include "zu/core/error.h"
 #include "support/test_support.h"
 
@@ -43,6 +44,11 @@ std::string lookup(ZuIniFileCache& cache, const char* section, const char* key) 
   char out[256];
   cache.bosGetProfileString(section, key, "<default>", out, sizeof out, 1);
   return out;
+}
+
+std::string cachedText(ZuIniFileCache& cache) {
+  const char* contents = ZuCachePeer::contents(cache);
+  return contents != nullptr ? contents : "";
 }
 
 std::vector<std::string> directoryNames(const std::string& path) {
@@ -130,7 +136,7 @@ TEST(PutProfileString, ExactBytesOfEachChange) {
     EXPECT_EQ(1, cache.bosPutProfileString(c.section, c.entry, c.value)) << c.name;
     EXPECT_EQ(c.after, zutest::readFile(path)) << c.name;
     // The cache holds the new file at once.
-    EXPECT_EQ(c.after, std::string(cache.contents != nullptr ? cache.contents : "")) << c.name;
+    EXPECT_EQ(c.after, cachedText(cache)) << c.name;
   }
 }
 

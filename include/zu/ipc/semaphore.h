@@ -4,6 +4,7 @@
 #define ZU_IPC_SEMAPHORE_H
 
 #include "zu/base/export.h"
+#include "zu/base/thread_annotations.h"
 
 #include <semaphore.h>
 
@@ -27,7 +28,7 @@ class ZU_EXPORT ZuPosixSemaphore : public ZuObject {
 
 // A semaphore that starts free. As a member or static object (null slot) it
 // is a plain lock: wait() takes it, post() releases it.
-class ZU_EXPORT ZuSemaphore : public ZuObject {
+class ZU_CAPABILITY("mutex") ZU_EXPORT ZuSemaphore : public ZuObject {
  public:
   ZuSemaphore() : ZuSemaphore(nullptr, nullptr) {}
   // With a slot, the slot is remembered whatever it held before, so the
@@ -35,17 +36,17 @@ class ZU_EXPORT ZuSemaphore : public ZuObject {
   ZuSemaphore(void** slot, void* previousValue);
   ~ZuSemaphore() override;
 
-  int wait() { return semaphore.wait(); }
-  int post() { return semaphore.post(); }
+  int wait() ZU_ACQUIRE() { return semaphore.wait(); }
+  int post() ZU_RELEASE() { return semaphore.post(); }
 
   ZuPosixSemaphore semaphore;
 };
 
 // Holds a ZuSemaphore used as a lock for one scope.
-class ZU_EXPORT ZuSemaphoreHold {
+class ZU_SCOPED_CAPABILITY ZU_EXPORT ZuSemaphoreHold {
  public:
-  explicit ZuSemaphoreHold(ZuSemaphore& sem) : sem_(sem) { sem_.wait(); }
-  ~ZuSemaphoreHold() { sem_.post(); }
+  explicit ZuSemaphoreHold(ZuSemaphore& sem) ZU_ACQUIRE(sem) : sem_(sem) { sem_.wait(); }
+  ~ZuSemaphoreHold() ZU_RELEASE() { sem_.post(); }
   ZuSemaphoreHold(const ZuSemaphoreHold&) = delete;
   ZuSemaphoreHold& operator=(const ZuSemaphoreHold&) = delete;
 

@@ -218,6 +218,8 @@ TEST(PutProfileString, ReplacesTheFileWholeKeepingModeAndLinks) {
   ASSERT_EQ(0, chmod(real.c_str(), 0640));
   std::string link = dir.file("link.ini");
   ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
+  std::string hard = dir.file("hard.ini");
+  ASSERT_EQ(0, ::link(real.c_str(), hard.c_str()));
   struct stat before;
   ASSERT_EQ(0, stat(real.c_str(), &before));
 
@@ -232,13 +234,14 @@ TEST(PutProfileString, ReplacesTheFileWholeKeepingModeAndLinks) {
   ASSERT_EQ(0, stat(real.c_str(), &after));
   EXPECT_EQ("[s]\na=1\nb=2\n", zutest::readFile(real));
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file took the old one's place
+  EXPECT_EQ("[s]\na=1\n", zutest::readFile(hard));  // a hard link keeps the old one
   EXPECT_EQ(0640u, after.st_mode & 07777);
   EXPECT_EQ(before.st_uid, after.st_uid);
   EXPECT_EQ(before.st_gid, after.st_gid);
   // Nothing is left behind beside the file.
   std::vector<std::string> names = directoryNames(dir.path());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"link.ini", "real.ini"}), names);
+  EXPECT_EQ((std::vector<std::string>{"hard.ini", "link.ini", "real.ini"}), names);
 }
 
 TEST(PutProfileString, OwnerAndGroupAreKept) {

@@ -1,7 +1,8 @@
 // Putting a rewritten INI file in place. Writers of one file take turns
-// under a lock on the file itself; the new contents go to a file created
-// beside the target and replace it by rename, so a reader (or a crash) sees
-// the old file or the new one, never a half-written one.
+// under a lock file beside it and a lock on the file itself; the new
+// contents go to a file created beside the target and replace it by rename,
+// so a reader (or a crash) sees the old file or the new one, never a
+// half-written one.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -26,6 +27,8 @@ namespace {
 // A writer that finds the path naming another file after this many waits
 // gives up rather than chase replacements for ever.
 constexpr int kLockAttempts = 100;
+
+constexpr char kLockSuffix[] = ".zulock";
 
 // Temporary files are "." + the target's name + ".zu" + six characters.
 constexpr char kTemporaryMark[] = ".zu";
@@ -169,44 +172,83 @@ void removeLeftovers(const char* directory, const char* base) {
   closedir(listing);
 }
 
+// Waits for the exclusive lock of the open file; 0, or -1 with errno.
+int waitForLock(int descriptor) {
+  int result;
+  do {
+    result = flock(descriptor, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// The lock file beside the file at path, made when missing; -1 where none
+// can be had (a directory the user may not write, say). Read access is
+// enough to lock it, so users who may change the file need no more.
+int openCompanion(const char* path) {
+  char resolved[PATH_MAX];
+  if (realpath(path, resolved) == nullptr) return -1;
+  char* slash = std::strrchr(resolved, '/');
+  if (slash == nullptr) return -1;
+  char name[PATH_MAX];
+  int length = std::snprintf(name, sizeof name, "%.*s/.%s%s",
+                             static_cast<int>(slash - resolved), resolved, slash + 1, kLockSuffix);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof name) return -1;
+  // Never through a link or into a device or pipe someone put there.
+  int descriptor = bosOpenDescriptor(name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (descriptor < 0) return -1;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
 }  // namespace
 
-int zuIniLockForRewrite(const char* path, int* held, bool* locked) {
-  *held = 0;
-  *locked = false;
+int zuIniLockForRewrite(const char* path, ZuIniWriteLock* lock) {
+  *lock = ZuIniWriteLock();
+  lock->companion = openCompanion(path);
+  if (lock->companion >= 0 && waitForLock(lock->companion) != 0) {
+    close(lock->companion);  // a file system without locks: none to queue on
+    lock->companion = -1;
+  }
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     char area[ZU_PATH_AREA];
     if (std::snprintf(area, sizeof area, "%s", path) >= static_cast<int>(sizeof area)) {
       bosMapError(ENAMETOOLONG, path);
-      return 1;
+      break;
     }
     int opened = 0;
-    if (bosFileOpen(area, BOS_OPEN_READWRITE, &opened) != 0 || opened == 0) return 1;
-    int result;
-    do {
-      result = flock(opened, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
+    if (bosFileOpen(area, BOS_OPEN_READWRITE, &opened) != 0 || opened == 0) break;
+    if (waitForLock(opened) != 0) {
       int error = errno;
       if (error == ENOLCK || error == EOPNOTSUPP) {
-        *held = opened;  // a file system without locks: written unlocked
+        lock->held = opened;  // a file system without locks: written unlocked
         return 0;
       }
       bosFileClose(opened);
       bosMapError(error, path);
-      return 1;
+      break;
     }
     struct stat mine;
     struct stat named;
     if (fstat(opened, &mine) == 0 && stat(path, &named) == 0 && sameFile(mine, named)) {
-      *held = opened;
-      *locked = true;
+      lock->held = opened;
+      lock->locked = true;
       return 0;
     }
     bosFileClose(opened);  // replaced while we waited: lock the new file
+    if (attempt + 1 == kLockAttempts) bosMapError(EAGAIN, path);
   }
-  bosMapError(EAGAIN, path);
+  zuIniUnlock(lock);
   return 1;
+}
+
+void zuIniUnlock(ZuIniWriteLock* lock) {
+  if (lock->held != 0) bosFileClose(lock->held);
+  if (lock->companion >= 0) close(lock->companion);
+  *lock = ZuIniWriteLock();
 }
 
 int zuIniReplaceFile(const char* target, int held, const ZuIniReplacement& r) {

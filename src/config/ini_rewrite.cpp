@@ -337,11 +337,10 @@ int ZuIniFileCache::bosPutProfileString(const char* section, const char* entry, 
 // the lock goes only once the new file is in place.
 int ZuIniFileCache::rewriteLocked(const char* section, const char* entry, const char* value,
                                   bool trace) {
-  int held = 0;
-  bool locked = false;
-  if (zuIniLockForRewrite(filePath, &held, &locked) != 0) return 0;
-  if (loadContents(held) != 0) {
-    bosFileClose(held);
+  ZuIniWriteLock fileLock;
+  if (zuIniLockForRewrite(filePath, &fileLock) != 0) return 0;
+  if (loadContents(fileLock.held) != 0) {
+    zuIniUnlock(&fileLock);
     return 0;
   }
   char bracketed[ZU_INI_NAME_AREA];
@@ -356,9 +355,9 @@ int ZuIniFileCache::rewriteLocked(const char* section, const char* entry, const 
   if (!text.failed()) {
     ZuIniReplacement replacement{text.data(),      text.length(),           build.endsInBlankRestLine(),
                                  modificationTime, modificationNanoseconds, fileSize,
-                                 locked};
-    result = zuIniReplaceFile(filePath, held, replacement) == 0 ? 1 : 0;
+                                 fileLock.locked};
+    result = zuIniReplaceFile(filePath, fileLock.held, replacement) == 0 ? 1 : 0;
   }
-  bosFileClose(held);
+  zuIniUnlock(&fileLock);
   return result;
 }

@@ -49,14 +49,26 @@ struct ZuIniReplacement {
   bool locked;
 };
 
+// A writer's hold on one file, taken with zuIniLockForRewrite and given up
+// with zuIniUnlock.
+struct ZuIniWriteLock {
+  int held = 0;         // the file, read-write; 0 none
+  int companion = -1;   // the lock file beside it, or -1 where none can be had
+  bool locked = false;  // the file's own lock was granted
+};
+
 // Opens the file at path read-write and locks it against every other
-// writer, in this process or another (the lock belongs to the open file).
-// Waits while a writer is at work; once the lock is granted, the path must
-// still name the locked file, else a writer replaced it meanwhile and the
-// new one is opened and locked. *locked is false when the file system keeps
-// no locks. 0 with *held set, or 1 with the error recorded. Closing *held
-// releases the lock.
-int zuIniLockForRewrite(const char* path, int* held, bool* locked);
+// writer, in this process or another (the locks belong to the open files).
+// Writers first queue on a lock file that stays beside the file
+// (".<name>.zulock"): the file itself is replaced by every rewrite, and a
+// writer that waited on a replaced file would go to the back of the queue
+// each time. The file is locked too, for writers that can make no lock
+// file; once that lock is granted, the path must still name the locked
+// file, else a writer replaced it meanwhile and the new one is locked.
+// 0, or 1 with the error recorded and nothing held.
+int zuIniLockForRewrite(const char* path, ZuIniWriteLock* lock);
+// Lets go of the file, then of the lock file.
+void zuIniUnlock(ZuIniWriteLock* lock);
 
 // Puts the new contents in place of the file at target, whose open
 // read-write descriptor is held: written to a new file beside the resolved

@@ -238,10 +238,10 @@ TEST(PutProfileString, ReplacesTheFileWholeKeepingModeAndLinks) {
   EXPECT_EQ(0640u, after.st_mode & 07777);
   EXPECT_EQ(before.st_uid, after.st_uid);
   EXPECT_EQ(before.st_gid, after.st_gid);
-  // Nothing is left behind beside the file.
+  // Nothing is left beside the file but the writers' lock file.
   std::vector<std::string> names = directoryNames(dir.path());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"hard.ini", "link.ini", "real.ini"}), names);
+  EXPECT_EQ((std::vector<std::string>{".real.ini.zulock", "hard.ini", "link.ini", "real.ini"}), names);
 }
 
 TEST(PutProfileString, OwnerAndGroupAreKept) {
@@ -328,7 +328,8 @@ TEST(PutProfileString, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(0, status);
   EXPECT_EQ(before, zutest::readFile(path));
   std::vector<std::string> names = directoryNames(dir.path());
-  EXPECT_EQ(std::vector<std::string>{"r.ini"}, names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{".r.ini.zulock", "r.ini"}), names);
 }
 
 // A rewrite within the second of the load that leaves the size as it was

@@ -181,7 +181,8 @@ TEST(SharedIniFile, WritersInOtherProcessesAndThreadsKeepEveryKey) {
   }
   EXPECT_EQ(std::vector<std::string>{}, missing);
   EXPECT_EQ("1", lookup(reader, "s", "first"));
-  EXPECT_EQ((std::vector<std::string>{"shared.ini"}), namesIn(dir.path()));
+  // The lock file stays: removing it would let a later writer lock another.
+  EXPECT_EQ((std::vector<std::string>{".shared.ini.zulock", "shared.ini"}), namesIn(dir.path()));
 }
 
 // A writer that finds the file locked waits, and touches nothing meanwhile;
@@ -313,7 +314,10 @@ TEST(SharedIniFile, FullDiskFailsTheRewriteAndLeavesTheFileWhole) {
     ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
     EXPECT_EQ(0, status) << (inPlace ? "in place" : "beside");
     EXPECT_EQ(before, zutest::readFile(path)) << (inPlace ? "in place" : "beside");
-    EXPECT_EQ(std::vector<std::string>{"r.ini"}, namesIn(dir.path()));
+    // No lock file either where the directory may not be written.
+    std::vector<std::string> names = {"r.ini"};
+    if (!inPlace) names.insert(names.begin(), ".r.ini.zulock");
+    EXPECT_EQ(names, namesIn(dir.path()));
   }
 }
 
@@ -334,6 +338,7 @@ TEST(SharedIniFile, TemporaryFilesOfKilledWritersArePrivateAndGoAway) {
     });
     ASSERT_EQ(7, status);
     std::vector<std::string> left = namesIn(dir.path());
+    left.erase(std::remove(left.begin(), left.end(), ".r.ini.zulock"), left.end());
     ASSERT_EQ(2u, left.size());
     EXPECT_EQ(0u, left[0].rfind(".r.ini.zu", 0)) << left[0];
     struct stat file;
@@ -349,6 +354,7 @@ TEST(SharedIniFile, TemporaryFilesOfKilledWritersArePrivateAndGoAway) {
   ASSERT_EQ(0, cache.bosZuIniOpen(path.c_str(), 0));
   ASSERT_EQ(1, cache.bosPutProfileString("s", "a", "1"));
   others.push_back(".r.ini.zuLinked");
+  others.push_back(".r.ini.zulock");
   others.push_back("r.ini");
   std::sort(others.begin(), others.end());
   EXPECT_EQ(others, namesIn(dir.path()));
@@ -385,7 +391,7 @@ TEST(SharedIniFile, WritersKilledAtRandomLeaveTheFileWhole) {
   ZuIniFileCache cache;
   ASSERT_EQ(0, cache.bosZuIniOpen(path.c_str(), 0));
   ASSERT_EQ(1, cache.bosPutProfileString("s", "done", "1"));
-  EXPECT_EQ((std::vector<std::string>{"r.ini"}), namesIn(dir.path()));
+  EXPECT_EQ((std::vector<std::string>{".r.ini.zulock", "r.ini"}), namesIn(dir.path()));
 }
 
 // Two caches of one file in one process: a rewrite through one, with

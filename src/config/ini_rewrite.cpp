@@ -299,7 +299,6 @@ void ZuIniRewrite::buildContents(ZuIniFileCache& cache, Plan plan, const Change&
   }
 }
 
-
 int ZuIniFileCache::bosPutProfileString(const char* section, const char* entry, const char* value) {
   if (section == nullptr) return 0;
   bool trace = BOS_RUNTIME_DEBUG.on(ZU_DEBUG_PROFILE_LIST);
@@ -353,8 +352,12 @@ int ZuIniFileCache::rewriteLocked(const char* section, const char* entry, const 
 
   int result = 0;
   if (!text.failed()) {
-    ZuIniReplacement replacement{text.data(),      text.length(),           build.endsInBlankRestLine(),
-                                 modificationTime, modificationNanoseconds, fileSize,
+    ZuIniReplacement replacement{text.data(),
+                                 text.length(),
+                                 build.endsInBlankRestLine(),
+                                 modificationTime,
+                                 modificationNanoseconds,
+                                 fileSize,
                                  fileLock.locked};
     result = zuIniReplaceFile(filePath, fileLock.held, replacement) == 0 ? 1 : 0;
   }

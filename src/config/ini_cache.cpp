@@ -48,7 +48,8 @@ int readFromStart(int descriptor, char* buffer, uint32_t size, uint32_t* got) {
 ZuIniFileCache::~ZuIniFileCache() {
   if (descriptor != 0) bosFileClose(descriptor);
   descriptor = 0;
-  releaseContents();
+  std::free(contents);
+  std::free(filePath);
 }
 
 void ZuIniFileCache::releaseContents() {
@@ -59,23 +60,43 @@ void ZuIniFileCache::releaseContents() {
   filePath = nullptr;
 }
 
+void ZuIniFileCache::forgetStamp() {
+  fileSize = 0;
+  modificationTime = 0;
+  modificationNanoseconds = 0;
+  device = 0;
+  inode = 0;
+}
+
 void ZuIniFileCache::Close() {
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   releaseContents();
   loaded = 0;
 }
 
 void ZuIniFileCache::incrementUseCount() {
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   ++useCount;
 }
 
 int ZuIniFileCache::decrementUseCount() {
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   return --useCount;
 }
 
+bool ZuIniFileCache::useIfPath(const char* path) {
+  ZuSemaphoreHold hold(lock_);
+  if (filePath == nullptr || std::strcmp(filePath, path) != 0) return false;
+  ++useCount;
+  return true;
+}
+
 int ZuIniFileCache::bosZuIniOpen(const char* name, uint32_t flags) {
+  ZuSemaphoreHold hold(lock_);
+  return openLocked(name, flags);
+}
+
+int ZuIniFileCache::openLocked(const char* name, uint32_t flags) {
   if (BOS_RUNTIME_DEBUG.on(ZU_DEBUG_INI_LOAD)) {
     std::printf("ZuIniOpen: File:%s \n", name != nullptr ? name : "<NULL>");
   }
@@ -135,7 +156,7 @@ int ZuIniFileCache::bosZuIniOpen(const char* name, uint32_t flags) {
   }
   std::memcpy(filePath, area, pathLength + 1);
 
-  int failed = loadContents();
+  int failed = loadContents(descriptor);
   bosFileClose(descriptor);
   descriptor = 0;
   if (failed != 0) {
@@ -149,12 +170,13 @@ int ZuIniFileCache::bosZuIniOpen(const char* name, uint32_t flags) {
   return 0;
 }
 
-// Time and size come from the open descriptor, so the recorded stamp always
-// describes the bytes read even when the file is replaced meanwhile.
-int ZuIniFileCache::loadContents() {
+// Time, size and identity come from the open descriptor, so the recorded
+// stamp always describes the bytes read even when the file is replaced
+// meanwhile.
+int ZuIniFileCache::loadContents(int from) {
   for (int attempt = 0;; ++attempt) {
     struct stat status;
-    if (fstat(descriptor, &status) != 0) return 1;
+    if (fstat(from, &status) != 0) return 1;
     // size + 1 must not wrap in the 32-bit size.
     if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) >= UINT32_MAX) {
       ramAddMemoryError();
@@ -167,7 +189,7 @@ int ZuIniFileCache::loadContents() {
       return 1;
     }
     uint32_t got = 0;
-    if (readFromStart(descriptor, buffer, size, &got) != 0) {
+    if (readFromStart(from, buffer, size, &got) != 0) {
       std::free(buffer);
       return 1;
     }
@@ -180,27 +202,37 @@ int ZuIniFileCache::loadContents() {
     buffer[size] = '\0';
     std::free(contents);
     contents = buffer;
-    fileSize = size;
     textLength = static_cast<uint32_t>(std::strlen(buffer));
-    modificationTime = static_cast<uint32_t>(status.st_mtime);
+    fileSize = size;
+    modificationTime = static_cast<uint32_t>(status.st_mtim.tv_sec);
+    modificationNanoseconds = static_cast<uint32_t>(status.st_mtim.tv_nsec);
+    device = static_cast<uint64_t>(status.st_dev);
+    inode = static_cast<uint64_t>(status.st_ino);
     return 0;
   }
 }
 
 int ZuIniFileCache::proFileSync() {
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   return proFileSyncLocked();
 }
 
+// Any difference reloads: a rewrite puts a new file (device and inode) at
+// the path, and versions written within one second differ in nanoseconds.
 int ZuIniFileCache::proFileSyncLocked() {
   if (filePath == nullptr) return 1;
-  uint32_t time = 0;
-  uint32_t size = 0;
-  if (bosFileDateSize(filePath, &time, &size) != 0) return 1;
-  if (time == modificationTime && size == fileSize) return 0;
+  struct stat status;
+  if (stat(filePath, &status) != 0) return 1;
+  if (static_cast<uint64_t>(status.st_dev) == device &&
+      static_cast<uint64_t>(status.st_ino) == inode &&
+      static_cast<uint32_t>(status.st_size) == fileSize &&
+      static_cast<uint32_t>(status.st_mtim.tv_sec) == modificationTime &&
+      static_cast<uint32_t>(status.st_mtim.tv_nsec) == modificationNanoseconds) {
+    return 0;
+  }
 
   char copy[ZU_PATH_AREA];
   std::snprintf(copy, sizeof copy, "%s", filePath);
   releaseContents();
-  return bosZuIniOpen(copy, 0);
+  return openLocked(copy, 0);
 }

@@ -8,7 +8,7 @@
 ZuIniFileCacheList::ZuIniFileCacheList() { caches.growthIncrement = 16; }
 
 ZuIniFileCacheList::~ZuIniFileCacheList() {
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   while (caches.getCount() > 0) {
     uint32_t last = caches.getCount() - 1;
     ZuObject* cache = caches.at(last);
@@ -56,14 +56,10 @@ ZuIniFileCache* ZuIniFileCacheList::open(const char* name, uint32_t flags, unsig
   if (descriptor != 0) bosFileClose(descriptor);
   resolved[ZU_PATH_AREA - 1] = '\0';
 
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   for (uint32_t i = 0; i < caches.getCount(); ++i) {
     auto* cache = static_cast<ZuIniFileCache*>(caches.at(i));
-    ZuSemaphoreHold cacheHold(cache->lock);
-    if (cache->filePath != nullptr && std::strcmp(cache->filePath, resolved) == 0) {
-      ++cache->useCount;
-      return cache;
-    }
+    if (cache->useIfPath(resolved)) return cache;
   }
 
   auto* cache = new ZuIniFileCache;
@@ -78,7 +74,7 @@ ZuIniFileCache* ZuIniFileCacheList::open(const char* name, uint32_t flags, unsig
 
 void ZuIniFileCacheList::close(ZuIniFileCache* cache) {
   if (cache == nullptr) return;
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   uint32_t index = 0;
   if (indexOf(cache, &index) != 0) return;
   if (cache->decrementUseCount() > 0) return;
@@ -87,7 +83,7 @@ void ZuIniFileCacheList::close(ZuIniFileCache* cache) {
 }
 
 void ZuIniFileCacheList::remove(ZuIniFileCache* cache) {
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   uint32_t index = 0;
   if (indexOf(cache, &index) == 0) caches.removeAtIndex(index);
 }

@@ -8,8 +8,6 @@
 #include "zu/config/ini_cache.h"
 #include "config/ini_rewrite.h"
 #include "config/ini_support.h"
-#include "zu/core/error.h"
-#include "zu/core/error_numbers.h"
 #include "zu/core/str_routines.h"
 
 namespace {
@@ -153,30 +151,36 @@ class Builder {
   bool lastRestAtEnd_ = false;
 };
 
-// Opens the file read-write (never emptied: the old file stays whole until
-// the new one replaces it), dropping the lock only if that was refused.
-// The descriptor, or 0 with the error recorded.
-int openForRewrite(const char* filePath) {
-  char path[ZU_PATH_AREA];
-  uint32_t flags = BOS_OPEN_CREATE | BOS_OPEN_READWRITE | BOS_OPEN_EXCLUSIVE_LOCK;
-  for (;;) {
-    std::snprintf(path, sizeof path, "%s", filePath);
-    ZuErrorMark mark;
-    int held = 0;
-    if (bosFileOpen(path, flags, &held) == 0 && held != 0) return held;
-    uint16_t number = mark.addedSince() ? ZuErrorKeeper::getLastErrorNumber() : 0;
-    // Errors after which the open is tried once more without its lock.
-    bool lockRefused = number == ZU_ERR_ACCESS_DENIED || number == ZU_ERR_LOCK_HELD ||
-                       number == ZU_ERR_READ_ONLY_KIN;
-    if (!lockRefused || (flags & BOS_OPEN_EXCLUSIVE_LOCK) == 0) return 0;
-    mark.clearAdded();
-    flags &= ~static_cast<uint32_t>(BOS_OPEN_EXCLUSIVE_LOCK);
+// Writes the text after a deleted section, [from, end), without the later
+// sections of the same name: lookups would find the next one in its place.
+void keepOtherSections(const Change& change, const char* contents, const char* from, const char* end,
+                       Builder& build) {
+  const char* open = nullptr;
+  const char* close = nullptr;
+  while (zuIniFindHeader(contents, from, change.bracketed, &open, &close) == 0 && open < end) {
+    build.restPart(from, static_cast<size_t>(open - from));
+    from = sectionEndFrom(pastLineEnd(close + 1, end), end);
   }
+  build.restPart(from, static_cast<size_t>(end - from));
 }
 
+}  // namespace
+
+// The steps of a rewrite that read the cache's contents; a friend of the
+// cache, so the compiler can check that each runs under its lock.
+class ZuIniRewrite {
+ public:
+  static Plan planChange(ZuIniFileCache& cache, const Change& change) ZU_REQUIRES(cache.lock_);
+  static void keepSectionLines(ZuIniFileCache& cache, const Plan& plan, const Change& change,
+                               const char* from, const char* to, Builder& build)
+      ZU_REQUIRES(cache.lock_);
+  static void buildContents(ZuIniFileCache& cache, Plan plan, const Change& change, Builder& build,
+                            ZuIniText& text) ZU_REQUIRES(cache.lock_);
+};
+
 // Where the change cuts the cached contents and where the kept text resumes.
-// REQUIRES: the caller holds the cache's lock and contents are loaded.
-Plan planChange(ZuIniFileCache& cache, const Change& change) {
+// REQUIRES: contents are loaded.
+Plan ZuIniRewrite::planChange(ZuIniFileCache& cache, const Change& change) {
   const char* bracketed = change.bracketed;
   const char* entry = change.entry;
   bool trace = change.trace;
@@ -231,8 +235,8 @@ Plan planChange(ZuIniFileCache& cache, const Change& change) {
 // the changed key. Lookups find a key's first line, so once the first one
 // is removed or moved to the section's end, an older line further down
 // would answer in its place: a change or deletion must take all of them.
-void keepSectionLines(ZuIniFileCache& cache, const Plan& plan, const Change& change, const char* from,
-                      const char* to, Builder& build) {
+void ZuIniRewrite::keepSectionLines(ZuIniFileCache& cache, const Plan& plan, const Change& change,
+                                    const char* from, const char* to, Builder& build) {
   const char* cursor = plan.entryLine;
   const char* valueStart = nullptr;
   const char* valueEnd = nullptr;
@@ -247,21 +251,9 @@ void keepSectionLines(ZuIniFileCache& cache, const Plan& plan, const Change& cha
   build.restPart(from, static_cast<size_t>(to - from));
 }
 
-// Writes the text after a deleted section, [from, end), without the later
-// sections of the same name: lookups would find the next one in its place.
-void keepOtherSections(const Change& change, const char* contents, const char* from, const char* end,
-                       Builder& build) {
-  const char* open = nullptr;
-  const char* close = nullptr;
-  while (zuIniFindHeader(contents, from, change.bracketed, &open, &close) == 0 && open < end) {
-    build.restPart(from, static_cast<size_t>(open - from));
-    from = sectionEndFrom(pastLineEnd(close + 1, end), end);
-  }
-  build.restPart(from, static_cast<size_t>(end - from));
-}
-
 // The new contents: prefix, header, kept lines, new line, the rest.
-void buildContents(ZuIniFileCache& cache, Plan plan, const Change& change, Builder& build, ZuIniText& text) {
+void ZuIniRewrite::buildContents(ZuIniFileCache& cache, Plan plan, const Change& change,
+                                 Builder& build, ZuIniText& text) {
   const char* contents = cache.contents;
   const char* end = cache.contentsEnd();
   const char* entry = change.entry;
@@ -307,11 +299,11 @@ void buildContents(ZuIniFileCache& cache, Plan plan, const Change& change, Build
   }
 }
 
-}  // namespace
-
 int ZuIniFileCache::bosPutProfileString(const char* section, const char* entry, const char* value) {
-  if (loaded == 0 || section == nullptr) return 0;
+  if (section == nullptr) return 0;
   bool trace = BOS_RUNTIME_DEBUG.on(ZU_DEBUG_PROFILE_LIST);
+  ZuSemaphoreHold hold(lock_);
+  if (loaded == 0) return 0;
   if (trace) {
     std::printf("PutProfileString: File:%s Section:[%s] Entry:",
                 filePath != nullptr ? filePath : "<NULL>", section);
@@ -319,32 +311,12 @@ int ZuIniFileCache::bosPutProfileString(const char* section, const char* entry, 
     std::printf("%s newStr:%s\n", kPrefix, value != nullptr ? zuIniShown(entry, value) : "NULL");
   }
   if (!isWritable(section, entry, value)) return 0;
-
-  ZuSemaphoreHold hold(lock);
-  // The change is made to the file's current contents.
+  // A file that vanished is not made again.
   if (proFileSyncLocked() != 0 || contents == nullptr || filePath == nullptr) return 0;
-  int held = openForRewrite(filePath);
-  if (held == 0) return 0;
 
-  char bracketed[ZU_INI_NAME_AREA];
-  std::snprintf(bracketed, sizeof bracketed, "[%s]", section);
-  Change change{section, bracketed, entry, value, trace};
-  Plan plan = planChange(*this, change);
-  ZuIniText text;
-  Builder build(change, text);
-  buildContents(*this, plan, change, build, text);
-
-  int result = 0;
-  if (!text.failed()) {
-    ZuIniReplacement replacement{text.data(), text.length(), build.endsInBlankRestLine(),
-                                 modificationTime, fileSize};
-    result = zuIniReplaceFile(filePath, held, replacement) == 0 ? 1 : 0;
-  }
-  bosFileClose(held);
-
+  int result = rewriteLocked(section, entry, value, trace);
   // Whatever happened to the file, the next look at it reads it again.
-  modificationTime = 0;
-  fileSize = 0;
+  forgetStamp();
   proFileSyncLocked();
   if (trace && result == 1) {
     std::printf("%s Updated FileCache: Len=%d\n", kPrefix, static_cast<int>(textLength));
@@ -356,5 +328,39 @@ int ZuIniFileCache::bosPutProfileString(const char* section, const char* entry, 
       std::printf("\n");
     }
   }
+  return result;
+}
+
+// Read, change and replace are one critical section for every writer of the
+// file: the change is made to the contents read under the file's lock, and
+// the lock goes only once the new file is in place.
+int ZuIniFileCache::rewriteLocked(const char* section, const char* entry, const char* value,
+                                  bool trace) {
+  ZuIniWriteLock fileLock;
+  if (zuIniLockForRewrite(filePath, &fileLock) != 0) return 0;
+  if (loadContents(fileLock.held) != 0) {
+    zuIniUnlock(&fileLock);
+    return 0;
+  }
+  char bracketed[ZU_INI_NAME_AREA];
+  std::snprintf(bracketed, sizeof bracketed, "[%s]", section);
+  Change change{section, bracketed, entry, value, trace};
+  Plan plan = ZuIniRewrite::planChange(*this, change);
+  ZuIniText text;
+  Builder build(change, text);
+  ZuIniRewrite::buildContents(*this, plan, change, build, text);
+
+  int result = 0;
+  if (!text.failed()) {
+    ZuIniReplacement replacement{text.data(),
+                                 text.length(),
+                                 build.endsInBlankRestLine(),
+                                 modificationTime,
+                                 modificationNanoseconds,
+                                 fileSize,
+                                 fileLock.locked};
+    result = zuIniReplaceFile(filePath, fileLock.held, replacement) == 0 ? 1 : 0;
+  }
+  zuIniUnlock(&fileLock);
   return result;
 }

@@ -137,7 +137,7 @@ uint32_t ZuIniFileCache::bosGetProfileString(const char* section, const char* en
                                              const char* defaultValue, char* result, uint32_t size,
                                              unsigned int caseFlag) {
   if (result == nullptr) return 0;
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
 
   if (section == nullptr) {
     if (loaded == 0 || proFileSyncLocked() != 0 || contents == nullptr) {
@@ -213,7 +213,7 @@ uint32_t ZuIniFileCache::bosGetProfileSection(const char* section, char* result,
     if (result != nullptr && size > 0) result[0] = '\0';
     return 0;
   }
-  ZuSemaphoreHold hold(lock);
+  ZuSemaphoreHold hold(lock_);
   bool trace = BOS_RUNTIME_DEBUG.on(ZU_DEBUG_PROFILE_READ);
   if (trace && filePath != nullptr) {
     std::printf("GetProfileSection: File:%s Section:[%s] ", filePath, section);

@@ -1,6 +1,7 @@
 // Loading, reloading, sharing and error handling of the INI file caches,
 // and the file-name lookups over the task's cache list.
 #include "zu/config/ini_cache.h"
+#include "config/ini_cache_peer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ void touchForward(const std::string& path, int seconds) {
 }
 
 bool inList(ZuIniFileCacheList& list, const ZuIniFileCache* cache) {
-  for (uint32_t i = 0; i < list.caches.getCount(); ++i) {
-    if (list.caches.at(i) == cache) return true;
+  for (uint32_t i = 0; i < ZuCachePeer::count(list); ++i) {
+    if (ZuCachePeer::at(list, i) == cache) return true;
   }
   return false;
 }
@@ -63,7 +64,7 @@ TEST(Reload, AppendedLineIsSeenByNextLookup) {
   EXPECT_EQ(lookup(cache, "s", "k2"), "<default>");
   zutest::writeFile(path, "[s]\nk=1\nk2=new\n");
   EXPECT_EQ(lookup(cache, "s", "k2"), "new");
-  EXPECT_EQ(cache.fileSize, 15u);
+  EXPECT_EQ(ZuCachePeer::fileSize(cache), 15u);
 }
 
 TEST(Reload, EqualSizeRewriteSeenWhenTimeMoves) {
@@ -94,12 +95,12 @@ TEST(Load, RecordsResolvedPathSizeAndFlags) {
   std::string path = dir.write("l.ini", "[s]\nk=1\n");
   ZuIniFileCache cache;
   ASSERT_EQ(cache.bosZuIniOpen(path.c_str(), BOS_OPEN_CREATE_MISSING), 0);
-  EXPECT_EQ(cache.loaded, 1);
-  EXPECT_STREQ(cache.filePath, path.c_str());
-  EXPECT_EQ(cache.fileSize, 8u);
-  EXPECT_EQ(cache.descriptor, 0);
-  EXPECT_EQ(cache.openFlags, BOS_OPEN_CREATE_MISSING | BOS_OPEN_CONFIG | BOS_OPEN_READWRITE);
-  EXPECT_EQ(std::string(cache.contents), "[s]\nk=1\n");
+  EXPECT_EQ(ZuCachePeer::loaded(cache), 1);
+  EXPECT_STREQ(ZuCachePeer::path(cache), path.c_str());
+  EXPECT_EQ(ZuCachePeer::fileSize(cache), 8u);
+  EXPECT_EQ(ZuCachePeer::descriptor(cache), 0);
+  EXPECT_EQ(ZuCachePeer::openFlags(cache), BOS_OPEN_CREATE_MISSING | BOS_OPEN_CONFIG | BOS_OPEN_READWRITE);
+  EXPECT_EQ(std::string(ZuCachePeer::contents(cache)), "[s]\nk=1\n");
 }
 
 // A read error fails the load instead of terminating at a wrapped offset.
@@ -107,10 +108,10 @@ TEST(Load, ReadErrorFailsTheLoad) {
   zutest::ScratchDir dir;
   ZuIniFileCache cache;
   EXPECT_EQ(cache.bosZuIniOpen(dir.path().c_str(), 0), 1);
-  EXPECT_EQ(cache.loaded, 0);
-  EXPECT_EQ(cache.contents, nullptr);
-  EXPECT_EQ(cache.filePath, nullptr);
-  EXPECT_EQ(cache.descriptor, 0);
+  EXPECT_EQ(ZuCachePeer::loaded(cache), 0);
+  EXPECT_EQ(ZuCachePeer::contents(cache), nullptr);
+  EXPECT_EQ(ZuCachePeer::path(cache), nullptr);
+  EXPECT_EQ(ZuCachePeer::descriptor(cache), 0);
 }
 
 // Sizes whose size + 1 would wrap, or that do not fit 32 bits, are refused
@@ -125,8 +126,8 @@ TEST(Load, OversizedFilesAreRefused) {
     ::close(fd);
     ZuIniFileCache cache;
     EXPECT_EQ(cache.bosZuIniOpen(path.c_str(), 0), 1) << size;
-    EXPECT_EQ(cache.contents, nullptr);
-    EXPECT_EQ(cache.loaded, 0);
+    EXPECT_EQ(ZuCachePeer::contents(cache), nullptr);
+    EXPECT_EQ(ZuCachePeer::loaded(cache), 0);
     unlink(path.c_str());
   }
 }
@@ -139,9 +140,9 @@ TEST(Load, PersistentShortReadFailsTheLoad) {
   if (stat(shortFile, &status) != 0 || status.st_size <= 64) GTEST_SKIP() << "no sysfs";
   ZuIniFileCache cache;
   EXPECT_EQ(cache.bosZuIniOpen(shortFile, 0), 1);
-  EXPECT_EQ(cache.loaded, 0);
-  EXPECT_EQ(cache.contents, nullptr);
-  EXPECT_EQ(cache.descriptor, 0);
+  EXPECT_EQ(ZuCachePeer::loaded(cache), 0);
+  EXPECT_EQ(ZuCachePeer::contents(cache), nullptr);
+  EXPECT_EQ(ZuCachePeer::descriptor(cache), 0);
 }
 
 TEST(Load, OverlongNameIsRefusedLikeMissingFile) {
@@ -162,7 +163,7 @@ TEST(Load, MissingFileLeavesErrorMarkedAsWarning) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->getErrorNumber(), ZU_ERR_FILE_NOT_FOUND);
   EXPECT_TRUE(last->isWarning());
-  EXPECT_EQ(list.caches.getCount(), 0u);
+  EXPECT_EQ(ZuCachePeer::count(list), 0u);
 }
 
 TEST(CacheList, SharesOneCachePerPathAndCountsUses) {
@@ -174,23 +175,23 @@ TEST(CacheList, SharesOneCachePerPathAndCountsUses) {
   ASSERT_NE(first, nullptr);
   ZuIniFileCache* again = list.open(a.c_str(), 0);
   EXPECT_EQ(again, first);
-  EXPECT_EQ(first->useCount, 2);
+  EXPECT_EQ(ZuCachePeer::useCount(*first), 2);
   ZuIniFileCache* other = list.open(b.c_str(), 0);
   ASSERT_NE(other, nullptr);
   EXPECT_NE(other, first);
   EXPECT_EQ(lookup(*other, "s", "k"), "b");
-  EXPECT_EQ(list.caches.getCount(), 2u);
+  EXPECT_EQ(ZuCachePeer::count(list), 2u);
 
   list.close(first);
   EXPECT_TRUE(inList(list, first));
-  EXPECT_EQ(first->useCount, 1);
+  EXPECT_EQ(ZuCachePeer::useCount(*first), 1);
   list.close(first);
   EXPECT_FALSE(inList(list, first));
-  EXPECT_EQ(list.caches.getCount(), 1u);
+  EXPECT_EQ(ZuCachePeer::count(list), 1u);
 
   // remove takes a cache out without destroying it.
   list.remove(other);
-  EXPECT_EQ(list.caches.getCount(), 0u);
+  EXPECT_EQ(ZuCachePeer::count(list), 0u);
   EXPECT_EQ(lookup(*other, "s", "k"), "b");
   delete other;
 }
@@ -250,9 +251,9 @@ TEST(ZuGetProfileString, FindsDriverOfDataSourceThroughHome) {
     // The use is kept: the cache stays in the task's list.
     ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
     bool kept = false;
-    for (uint32_t i = 0; i < list->caches.getCount(); ++i) {
-      auto* cache = static_cast<ZuIniFileCache*>(list->caches.at(i));
-      if (cache->filePath != nullptr && dir.file(".odbc.ini") == cache->filePath) kept = true;
+    for (uint32_t i = 0; i < ZuCachePeer::count(*list); ++i) {
+      auto* cache = ZuCachePeer::at(*list, i);
+      if (ZuCachePeer::path(*cache) != nullptr && dir.file(".odbc.ini") == ZuCachePeer::path(*cache)) kept = true;
     }
     if (!kept) return 3;
     setenv("ODBCINI", other.c_str(), 1);
@@ -278,14 +279,14 @@ TEST(OpenRetry, ReadOnlyFileLoadsWithoutReadWrite) {
     {
       ZuIniFileCache bare;
       if (bare.bosZuIniOpen(path.c_str(), BOS_OPEN_CREATE_MISSING) != 0) return 1;
-      if ((bare.openFlags & (BOS_OPEN_READWRITE | BOS_OPEN_CREATE_MISSING)) != 0) return 2;
+      if ((ZuCachePeer::openFlags(bare) & (BOS_OPEN_READWRITE | BOS_OPEN_CREATE_MISSING)) != 0) return 2;
       if (lookup(bare, "s", "k") != "ro") return 3;
     }
     zutest::ErrorListScope errors;
     ZuIniFileCache listed;
     if (listed.bosZuIniOpen(path.c_str(), BOS_OPEN_CREATE_MISSING) != 0) return 4;
-    if ((listed.openFlags & BOS_OPEN_READWRITE) != 0) return 5;
-    if ((listed.openFlags & BOS_OPEN_CREATE_MISSING) == 0) return 6;
+    if ((ZuCachePeer::openFlags(listed) & BOS_OPEN_READWRITE) != 0) return 5;
+    if ((ZuCachePeer::openFlags(listed) & BOS_OPEN_CREATE_MISSING) == 0) return 6;
     if (errors.list().getCount() != 0) return 7;
     return 0;
   });
@@ -304,7 +305,7 @@ TEST(OpenRetry, UnreadableDriverFileAnswersDefaultsWithoutErrorList) {
     ZuIniFileCacheList list;
     ZuIniFileCache* cache = list.open(".odbcinst.ini", 0);
     if (cache == nullptr) return 1;
-    if (cache->loaded != 0 || cache->filePath != nullptr) return 2;
+    if (ZuCachePeer::loaded(*cache) != 0 || ZuCachePeer::path(*cache) != nullptr) return 2;
     if (lookup(*cache, "ODBC", "Trace") != "<default>") return 3;
     // With an error list the refusal is reported and no cache is made.
     zutest::ErrorListScope errors;
@@ -324,7 +325,7 @@ TEST(OpenRetry, FileNamedByOdbcinstMissingIsSilentlyEmpty) {
     ZuIniFileCacheList list;
     ZuIniFileCache* cache = list.open(path.c_str(), 0);
     if (cache == nullptr) return 1;
-    if (cache->loaded != 0) return 2;
+    if (ZuCachePeer::loaded(*cache) != 0) return 2;
     if (errors.list().getCount() != 0) return 3;
     if (lookup(*cache, "ODBC", "Trace") != "<default>") return 4;
     unsetenv("ODBCINST");

@@ -8,6 +8,7 @@
 
 #include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
+#include "config/ini_cache_peer.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "support/test_support.h"
@@ -353,9 +354,9 @@ TEST(ZuGetPrivateProfileString, FullPathLookupAndRelease) {
   // Each call released its use: nothing of this file stays in the list.
   ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   ASSERT_NE(list, nullptr);
-  for (uint32_t i = 0; i < list->caches.getCount(); ++i) {
-    auto* cache = static_cast<ZuIniFileCache*>(list->caches.at(i));
-    EXPECT_FALSE(cache->filePath != nullptr && path == cache->filePath);
+  for (uint32_t i = 0; i < ZuCachePeer::count(*list); ++i) {
+    auto* cache = ZuCachePeer::at(*list, i);
+    EXPECT_FALSE(ZuCachePeer::path(*cache) != nullptr && path == ZuCachePeer::path(*cache));
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
+#include "config/ini_cache_peer.h"
 #include "zu/core/error.h"
 #include "support/test_support.h"
 
@@ -43,6 +44,11 @@ std::string lookup(ZuIniFileCache& cache, const char* section, const char* key) 
   char out[256];
   cache.bosGetProfileString(section, key, "<default>", out, sizeof out, 1);
   return out;
+}
+
+std::string cachedText(ZuIniFileCache& cache) {
+  const char* contents = ZuCachePeer::contents(cache);
+  return contents != nullptr ? contents : "";
 }
 
 std::vector<std::string> directoryNames(const std::string& path) {
@@ -130,7 +136,7 @@ TEST(PutProfileString, ExactBytesOfEachChange) {
     EXPECT_EQ(1, cache.bosPutProfileString(c.section, c.entry, c.value)) << c.name;
     EXPECT_EQ(c.after, zutest::readFile(path)) << c.name;
     // The cache holds the new file at once.
-    EXPECT_EQ(c.after, std::string(cache.contents != nullptr ? cache.contents : "")) << c.name;
+    EXPECT_EQ(c.after, cachedText(cache)) << c.name;
   }
 }
 
@@ -212,6 +218,8 @@ TEST(PutProfileString, ReplacesTheFileWholeKeepingModeAndLinks) {
   ASSERT_EQ(0, chmod(real.c_str(), 0640));
   std::string link = dir.file("link.ini");
   ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
+  std::string hard = dir.file("hard.ini");
+  ASSERT_EQ(0, ::link(real.c_str(), hard.c_str()));
   struct stat before;
   ASSERT_EQ(0, stat(real.c_str(), &before));
 
@@ -226,13 +234,14 @@ TEST(PutProfileString, ReplacesTheFileWholeKeepingModeAndLinks) {
   ASSERT_EQ(0, stat(real.c_str(), &after));
   EXPECT_EQ("[s]\na=1\nb=2\n", zutest::readFile(real));
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file took the old one's place
+  EXPECT_EQ("[s]\na=1\n", zutest::readFile(hard));  // a hard link keeps the old one
   EXPECT_EQ(0640u, after.st_mode & 07777);
   EXPECT_EQ(before.st_uid, after.st_uid);
   EXPECT_EQ(before.st_gid, after.st_gid);
-  // Nothing is left behind beside the file.
+  // Nothing is left beside the file but the writers' lock file.
   std::vector<std::string> names = directoryNames(dir.path());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"link.ini", "real.ini"}), names);
+  EXPECT_EQ((std::vector<std::string>{".real.ini.zulock", "hard.ini", "link.ini", "real.ini"}), names);
 }
 
 TEST(PutProfileString, OwnerAndGroupAreKept) {
@@ -319,7 +328,8 @@ TEST(PutProfileString, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(0, status);
   EXPECT_EQ(before, zutest::readFile(path));
   std::vector<std::string> names = directoryNames(dir.path());
-  EXPECT_EQ(std::vector<std::string>{"r.ini"}, names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{".r.ini.zulock", "r.ini"}), names);
 }
 
 // A rewrite within the second of the load that leaves the size as it was

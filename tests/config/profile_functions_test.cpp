@@ -12,6 +12,7 @@
 
 #include "zu/bos/bos.h"
 #include "zu/core/error.h"
+#include "config/ini_cache_peer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -48,7 +49,7 @@ TEST(ProfileFunctions, SharedCachesByShortNames) {
     CHILD_CHECK(std::string(names, length) == std::string("Driver\0Port\0", 13));
     // The functions that keep their use leave the cache in the list.
     ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
-    CHILD_CHECK(list != nullptr && list->caches.getCount() == 1);
+    CHILD_CHECK(list != nullptr && ZuCachePeer::count(*list) == 1);
     return 0;
   });
   EXPECT_EQ(0, status);
@@ -66,7 +67,7 @@ TEST(ProfileFunctions, PrivateFilesAreCreatedOnWriteAndReleased) {
     CHILD_CHECK(privateValue(file, "s", "n") == "<default>");
     // Every private use was released: the list holds no cache.
     ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
-    CHILD_CHECK(list != nullptr && list->caches.getCount() == 0);
+    CHILD_CHECK(list != nullptr && ZuCachePeer::count(*list) == 0);
     return 0;
   });
   EXPECT_EQ(0, status);
@@ -151,9 +152,9 @@ TEST(WindowsNamed, PrivateCacheOfOneCall) {
   EXPECT_EQ("[s]\nn=12\nk=other\n", zutest::readFile(file));
   // Nothing of these calls stays in the task's list.
   ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
-  for (uint32_t i = 0; list != nullptr && i < list->caches.getCount(); ++i) {
-    auto* cache = static_cast<ZuIniFileCache*>(list->caches.at(i));
-    EXPECT_STRNE(file.c_str(), cache->filePath);
+  for (uint32_t i = 0; list != nullptr && i < ZuCachePeer::count(*list); ++i) {
+    auto* cache = ZuCachePeer::at(*list, i);
+    EXPECT_STRNE(file.c_str(), ZuCachePeer::path(*cache));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/ini_cache_peer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -79,16 +80,16 @@ TEST(ZuIni, ReopenReleasesTheFirstFile) {
   int status = zutest::inChild([&] {
     ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
     CHILD_CHECK(list != nullptr);
-    uint32_t before = list->caches.getCount();
+    uint32_t before = ZuCachePeer::count(*list);
     ZuIni ini;
     CHILD_CHECK(ini.open(first.c_str()) == 0);
     CHILD_CHECK(ini.open(second.c_str()) == 0);
     char out[8];
     ini.getEntry("s", "k", out, sizeof out, "", 1);
     CHILD_CHECK_STR("b", out);
-    CHILD_CHECK(list->caches.getCount() == before + 1);
+    CHILD_CHECK(ZuCachePeer::count(*list) == before + 1);
     ini.close();
-    CHILD_CHECK(list->caches.getCount() == before);
+    CHILD_CHECK(ZuCachePeer::count(*list) == before);
     return 0;
   });
   EXPECT_EQ(0, status);

@@ -1,9 +1,11 @@
 // The shared, self-reloading cache of INI files: the whole file in one
-// buffer, checked for a changed time or size before every lookup.
+// buffer, checked before every lookup for a new file at its path or a
+// changed time or size.
 #ifndef ZU_CONFIG_INI_CACHE_H
 #define ZU_CONFIG_INI_CACHE_H
 
 #include "zu/base/export.h"
+#include "zu/base/thread_annotations.h"
 
 #include <cstdint>
 
@@ -15,57 +17,79 @@
 // names are refused: they are treated as missing.
 constexpr uint32_t ZU_INI_NAME_AREA = 528;
 
+class ZuIniRewrite;
+class ZuIniFileCacheTestPeer;
+
 // One loaded file, shared by every user of the same resolved path in the
-// task. The lock guards contents, path and use count; any thread may look up.
+// task. Safe for concurrent use: lock_ guards contents, path, stamps and use
+// count, and is held for each whole lookup or rewrite.
 class ZU_EXPORT ZuIniFileCache : public ZuObject {
  public:
   ZuIniFileCache() = default;
   ~ZuIniFileCache() override;
 
-  // REQUIRES: the cache is not yet shared, or the caller holds lock.
-  int bosZuIniOpen(const char* name, uint32_t flags);  // 0/1
-  int proFileSync();                                   // 0 current, 1 not
-  // The same check for a caller that already holds lock (it is not recursive).
-  int proFileSyncLocked();
-  // REQUIRES (both): the caller holds lock, or is the cache's only user.
-  int getSection(const char* bracketedName, const char** cursor, const char** end);
+  int bosZuIniOpen(const char* name, uint32_t flags) ZU_EXCLUDES(lock_);  // 0/1
+  int proFileSync() ZU_EXCLUDES(lock_);  // 0 current, 1 not
+  int getSection(const char* bracketedName, const char** cursor, const char** end)
+      ZU_REQUIRES(lock_);
   int getEntry(const char* key, const char** cursor, const char** valueStart, const char** valueEnd,
-               unsigned int caseFlag);
+               unsigned int caseFlag) ZU_REQUIRES(lock_);
   uint32_t bosGetProfileString(const char* section, const char* entry, const char* defaultValue,
-                               char* result, uint32_t size, unsigned int caseFlag);
+                               char* result, uint32_t size, unsigned int caseFlag)
+      ZU_EXCLUDES(lock_);
   int32_t bosGetProfileStringW(const char16_t* section, const char16_t* entry,
-                               const char16_t* defaultValue, char16_t* result, uint32_t size);
-  uint32_t bosGetProfileSection(const char* section, char* result, uint32_t size);
-  uint32_t bosGetProfileInt(const char* section, const char* entry, uint32_t defaultValue);
+                               const char16_t* defaultValue, char16_t* result, uint32_t size)
+      ZU_EXCLUDES(lock_);
+  uint32_t bosGetProfileSection(const char* section, char* result, uint32_t size)
+      ZU_EXCLUDES(lock_);
+  uint32_t bosGetProfileInt(const char* section, const char* entry, uint32_t defaultValue)
+      ZU_EXCLUDES(lock_);
   // Sets (value given), deletes (value null) an entry, or deletes the whole
   // section (entry null), then reloads. 1 when the file was rewritten, 0
-  // when it was left as it was. Takes lock itself.
-  int bosPutProfileString(const char* section, const char* entry, const char* value);
-  void Close();
-  void incrementUseCount();
-  int decrementUseCount();  // returns the new count
-
-  // One past the last byte of text: the first NUL, or contents + fileSize.
-  // REQUIRES: contents is set.
-  const char* contentsEnd() const { return contents + textLength; }
-
-  int descriptor = 0;
-  uint32_t fileSize = 0;
-  uint32_t openFlags = 0;
-  char* filePath = nullptr;
-  uint32_t modificationTime = 0;
-  int useCount = 1;
-  char* contents = nullptr;
-  int loaded = 0;
-  ZuSemaphore lock;
-  uint32_t textLength = 0;  // bytes of contents before the first NUL
+  // when it was left as it was. Other writers of the file, in this process
+  // or another, wait until the new file is in place.
+  int bosPutProfileString(const char* section, const char* entry, const char* value)
+      ZU_EXCLUDES(lock_);
+  void Close() ZU_EXCLUDES(lock_);
+  void incrementUseCount() ZU_EXCLUDES(lock_);
+  int decrementUseCount() ZU_EXCLUDES(lock_);  // returns the new count
+  // Takes one more use when the cache holds the file at path; for the list.
+  bool useIfPath(const char* path) ZU_EXCLUDES(lock_);
 
  private:
-  int loadContents();
-  void releaseContents();
+  friend class ZuIniRewrite;
+  friend class ZuIniFileCacheTestPeer;
+
+  int openLocked(const char* name, uint32_t flags) ZU_REQUIRES(lock_);
+  int proFileSyncLocked() ZU_REQUIRES(lock_);
+  int loadContents(int from) ZU_REQUIRES(lock_);
+  void releaseContents() ZU_REQUIRES(lock_);
+  void forgetStamp() ZU_REQUIRES(lock_);
+  int rewriteLocked(const char* section, const char* entry, const char* value, bool trace)
+      ZU_REQUIRES(lock_);
   uint32_t listEntriesLocked(const char* prefix, const char* bracketedName, char* result,
-                             uint32_t size, int* found);
-  uint32_t listSectionsLocked(char* result, uint32_t size);
+                             uint32_t size, int* found) ZU_REQUIRES(lock_);
+  uint32_t listSectionsLocked(char* result, uint32_t size) ZU_REQUIRES(lock_);
+  // One past the last byte of text: the first NUL, or contents + fileSize.
+  // REQUIRES: contents is set.
+  const char* contentsEnd() const ZU_REQUIRES(lock_) { return contents + textLength; }
+
+  ZuSemaphore lock_;
+  int descriptor ZU_GUARDED_BY(lock_) = 0;  // only while loading
+  uint32_t fileSize ZU_GUARDED_BY(lock_) = 0;
+  uint32_t openFlags ZU_GUARDED_BY(lock_) = 0;
+  char* filePath ZU_GUARDED_BY(lock_) = nullptr;
+  uint32_t modificationTime ZU_GUARDED_BY(lock_) = 0;  // seconds
+  int useCount ZU_GUARDED_BY(lock_) = 1;
+  char* contents ZU_GUARDED_BY(lock_) = nullptr;
+  int loaded ZU_GUARDED_BY(lock_) = 0;
+  uint32_t textLength ZU_GUARDED_BY(lock_) = 0;  // bytes of contents before the first NUL
+  // With the size and time above, which file the contents came from: a
+  // rewrite puts a new file at the path, and two versions may share their
+  // second and size.
+  uint64_t device ZU_GUARDED_BY(lock_) = 0;
+  uint64_t inode ZU_GUARDED_BY(lock_) = 0;
+  uint32_t modificationNanoseconds ZU_GUARDED_BY(lock_) = 0;
 };
 
 // The task's caches, kept in per-task slot 12. Safe for concurrent use; the
@@ -75,18 +99,21 @@ class ZU_EXPORT ZuIniFileCacheList : public ZuObject {
   ZuIniFileCacheList();
   ~ZuIniFileCacheList() override;
 
-  ZuIniFileCache* open(const char* name, uint32_t flags, unsigned int ignored = 0);
-  void close(ZuIniFileCache* cache);
-  void remove(ZuIniFileCache* cache);
+  ZuIniFileCache* open(const char* name, uint32_t flags, unsigned int ignored = 0)
+      ZU_EXCLUDES(lock_);
+  void close(ZuIniFileCache* cache) ZU_EXCLUDES(lock_);
+  void remove(ZuIniFileCache* cache) ZU_EXCLUDES(lock_);
 
   // The task's list, made on first need; null after recording out-of-memory.
   static ZuIniFileCacheList* forTask();
 
-  ZuSemaphore lock;
-  ZuArray caches;
-
  private:
-  int indexOf(const ZuIniFileCache* cache, uint32_t* index) const;
+  friend class ZuIniFileCacheTestPeer;
+
+  int indexOf(const ZuIniFileCache* cache, uint32_t* index) const ZU_REQUIRES(lock_);
+
+  ZuSemaphore lock_;
+  ZuArray caches ZU_GUARDED_BY(lock_);
 };
 
 ZU_EXPORT void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,

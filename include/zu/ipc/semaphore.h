@@ -4,6 +4,7 @@
 #define ZU_IPC_SEMAPHORE_H
 
 #include "zu/base/export.h"
+#include "zu/base/thread_annotations.h"
 
 #include <semaphore.h>
 

@@ -16,9 +16,18 @@
 
 #include "zu/base/thread_annotations.h"
 #include "zu/bos/bos.h"
+#include "core/hooks.h"
 #include "zu/mds/critical_section.h"
 
 namespace {
+
+// Core's catalog texts come from here (core sits below bos): set at static
+// start-up, and again when the process catalog opens, so an open catalog
+// is never bypassed.
+void serveCatalogTexts() {
+  zuSetCatalogTextHook(static_cast<int (*)(char16_t*, int)>(&winGetString));
+}
+[[maybe_unused]] const bool catalogTextsServed = (serveCatalogTexts(), true);
 
 const nl_catd kNoCatalog = reinterpret_cast<nl_catd>(-1);
 
@@ -119,6 +128,7 @@ void closeProcessCatalog() ZU_REQUIRES(CritOpen) {
 }  // namespace
 
 int bosLoadResourceDLL(const char* module, int, void*, int* useCount) {
+  serveCatalogTexts();
   ZuCriticalSectionHold hold(CritOpen);
   if (useCount != nullptr) ++*useCount;
   if (processCatalogOpen()) return 0;

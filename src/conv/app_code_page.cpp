@@ -6,16 +6,35 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <atomic>
 #include <cstring>
 
-#include "zu/config/ucnv_ini.h"
 #include "zu/conv/code_pages.h"
+#include "conv/hooks.h"
 #include "conv/thread_converters.h"
 #include "zu/mds/ram.h"
 
 namespace {
 
 constexpr int32_t kMissingEntry = -666666;
+
+// The snapshot is config's, above conv: reached through hooks config sets.
+constinit std::atomic<ZuSnapshotIntHook> dataSourcesHook{nullptr};
+constinit std::atomic<ZuSnapshotIntHook> driversHook{nullptr};
+
+int32_t snapshotInt(const std::atomic<ZuSnapshotIntHook>& hook, const char* section,
+                    const char* entry, int32_t defaultValue) {
+  ZuSnapshotIntHook lookup = hook.load(std::memory_order_acquire);
+  return lookup != nullptr ? lookup(section, entry, defaultValue) : defaultValue;
+}
+
+int32_t dataSourceInt(const char* section, const char* entry, int32_t defaultValue) {
+  return snapshotInt(dataSourcesHook, section, entry, defaultValue);
+}
+
+int32_t driverInt(const char* section, const char* entry, int32_t defaultValue) {
+  return snapshotInt(driversHook, section, entry, defaultValue);
+}
 
 // A view of the connection string being parsed.
 struct Cursor {
@@ -153,6 +172,11 @@ void handOut(Unit* name, Unit** dsn) {
 
 }  // namespace
 
+void ucnvSetSnapshotHooks(ZuSnapshotIntHook dataSources, ZuSnapshotIntHook drivers) {
+  dataSourcesHook.store(dataSources, std::memory_order_release);
+  driversHook.store(drivers, std::memory_order_release);
+}
+
 extern "C" {
 
 int32_t ucnvUnicodeIANAAppCodePage(const char16_t* connect, int32_t length, char16_t** dsn) {
@@ -192,9 +216,9 @@ int32_t ucnvAnsiIANAAppCodePage(const char* connect, int32_t length, char** dsn)
 
 int32_t ucnvGetAppCodePageFromDSN(const char* dsn) {
   int32_t result = 0;
-  if (dsn != nullptr && configured(ucnvGetProfileInt, dsn, &result)) return result;
-  if (configured(ucnvGetProfileInt, "ODBC", &result)) return result;
-  if (configured(ucnvGetProfileIntInst, "ODBC", &result)) return result;
+  if (dsn != nullptr && configured(dataSourceInt, dsn, &result)) return result;
+  if (configured(dataSourceInt, "ODBC", &result)) return result;
+  if (configured(driverInt, "ODBC", &result)) return result;
   return ZU_CS_ISO_8859_1;
 }
 

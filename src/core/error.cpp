@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "zu/bos/catalog.h"
+#include "core/hooks.h"
 #include "core/unit_conversion.h"
 
 constinit ZuError MemoryError{ZU_MEMORY_ERROR};
@@ -117,7 +117,7 @@ void ZuError::getEffectiveState(char16_t out[6]) const {
     copyState(out, state);
   } else if (stateId != 0) {
     char16_t catalog[1024];
-    winGetString(catalog, stateId);
+    zuCatalogText(catalog, stateId);
     copyState(out, catalog);
   } else {
     copyState(out, (flags & OUT_OF_MEMORY) ? u"HY001" : u"HY000");

@@ -1,15 +1,21 @@
-#include "zu/bos/catalog.h"
 #include "zu/core/error.h"
+#include "core/hooks.h"
+#include "mds/hooks.h"
 #include "zu/mds/mds.h"
 
 namespace {
 
 constexpr int kCatalogArea = 1024;
 
+// mds records out-of-memory through core (it sits below): set at static
+// start-up, and again by setErrorList, so no list exists without it.
+void serveMemoryErrors() { mdsSetMemoryErrorHook(&ZuErrorKeeper::addMemoryError); }
+[[maybe_unused]] const bool memoryErrorsServed = (serveMemoryErrors(), true);
+
 // The catalog text of a message number as UTF-16 (the number in decimal
 // without a catalog). REQUIRES: out holds kCatalogArea units.
 const char16_t* catalogTextW(uint16_t number, char16_t* out) {
-  winGetString(out, number);
+  zuCatalogText(out, number);
   return out;
 }
 
@@ -107,6 +113,7 @@ void ZuErrorKeeper::addMemoryError() {
 
 int ZuErrorKeeper::setErrorList(ZuErrorList* list) {
   if (list == nullptr) return 1;
+  serveMemoryErrors();
   if (!mdsPerThreadInit()) return 1;
   auto** slot = reinterpret_cast<ZuErrorList**>(mdsGetPerThreadDataAddress(MDS_THREAD_ERROR_LIST));
   list->previousList = *slot;
@@ -117,6 +124,7 @@ int ZuErrorKeeper::setErrorList(ZuErrorList* list) {
 
 int ZuErrorKeeper::setErrorList(ZuErrorList* list, ZuThreadInfo* info) {
   if (list == nullptr || info == nullptr) return 1;
+  serveMemoryErrors();
   auto** slot = reinterpret_cast<ZuErrorList**>(&info->slots[MDS_THREAD_ERROR_LIST]);
   list->previousList = *slot;
   *slot = list;

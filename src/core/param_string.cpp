@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zu/conv/number_text.h"
+#include "zu/core/number_format.h"
 #include "core/protected_replace.h"
 #include "core/unit_conversion.h"
 

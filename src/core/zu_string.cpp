@@ -7,10 +7,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "zu/bos/bos.h"
-#include "zu/conv/number_text.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
+#include "zu/core/number_format.h"
 #include "core/protected_replace.h"
 #include "core/text_storage.h"
 #include "core/text_units.h"
@@ -123,6 +122,16 @@ int replaceAll(String& s, const UnitOf<String>* pattern, uint32_t patternCount, 
   return zuReplaceOutside(s, pattern, patternCount, text, textCount, nullptr, 0, nullptr, nullptr);
 }
 
+// A view outside its string: EINVAL as system error 30041 with the
+// system's text appended, as bosMapError records it without a name.
+void addInvalidArgument() {
+  ZuError& error = addError(ZU_ERR_SYSTEM) << int32_t{EINVAL};
+  if (&error != ZuErrorKeeper::getLastError()) return;
+  char buffer[256];
+  const char* text = strerror_r(EINVAL, buffer, sizeof buffer);
+  if (text != nullptr && text[0] != 0) ZuErrorKeeper::appendTextToLastError(text);
+}
+
 // The stretch a view names inside s, as changeBytes takes it; a view that
 // is not inside s is refused rather than turned into a wild offset.
 template <typename String, typename View, typename Unit>
@@ -131,7 +140,7 @@ int replaceView(String& s, const View& view, const Unit* text, uint32_t count) {
   const auto* at = reinterpret_cast<const Unit*>(view.data);
   if (begin == nullptr || at == nullptr || at < begin || at > begin + s.length ||
       view.length > s.length - static_cast<uint32_t>(at - begin)) {
-    bosMapError(EINVAL, static_cast<const char*>(nullptr));
+    addInvalidArgument();
     return 1;
   }
   auto position = static_cast<uint32_t>(at - begin);

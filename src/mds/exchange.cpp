@@ -1,15 +1,7 @@
 #include <cstdint>
 
-#include "zu/ipc/semaphore.h"
 #include "zu/mds/critical_section.h"
 #include "zu/mds/mds.h"
-
-uint32_t atomicTaskExchange(uint32_t* address, uint32_t value) {
-  ZuSemaphoreHold hold(ExchangeTaskLock);
-  uint32_t old = *address;
-  *address = value;
-  return old;
-}
 
 uint32_t atomicThreadExchange(uint32_t* address, uint32_t value) {
   ZuCriticalSectionHold hold(ExchangeThreadLock);

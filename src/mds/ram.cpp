@@ -1,9 +1,20 @@
 #include "zu/mds/ram.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
-#include "zu/core/error.h"
+#include "mds/hooks.h"
+
+namespace {
+
+constinit std::atomic<ZuMemoryErrorHook> memoryErrorHook{nullptr};
+
+}  // namespace
+
+void mdsSetMemoryErrorHook(ZuMemoryErrorHook hook) {
+  memoryErrorHook.store(hook, std::memory_order_release);
+}
 
 void* ramAllocC(size_t size) {
   void* block = std::malloc(size != 0 ? size : 1);
@@ -13,7 +24,9 @@ void* ramAllocC(size_t size) {
 
 void ramFreeC(void* block) { std::free(block); }
 
-void ramAddMemoryError() { ZuErrorKeeper::addMemoryError(); }
+void ramAddMemoryError() {
+  if (ZuMemoryErrorHook hook = memoryErrorHook.load(std::memory_order_acquire)) hook();
+}
 
 char16_t* ramAllocStrW(const unsigned char* bytes, uint32_t count) {
   if (bytes == nullptr) count = 0;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "zu/ipc/semaphore.h"  // atomicTaskExchange
 #include "zu/mds/mds.h"
 
 namespace {

@@ -1,11 +1,14 @@
 // Decimal text to numbers and numbers to decimal text, for byte and UTF-16
-// text. No state is kept: any thread may call them.
+// text. No state is kept: any thread may call them. Numbers to text are
+// core's (zu/core/number_format.h), included here.
 #ifndef ZU_CONV_NUMBER_TEXT_H
 #define ZU_CONV_NUMBER_TEXT_H
 
 #include "zu/base/export.h"
 
 #include <cstdint>
+
+#include "zu/core/number_format.h"
 
 // Text to number: 0 success, 1 with error 2701 (out of range for the
 // target) or 2702 (not a number) recorded, the text as its parameter; the
@@ -47,42 +50,5 @@ ZU_EXPORT int convert(const char16_t* text, uint32_t length, uint16_t* value);
 ZU_EXPORT int convert(const char16_t* text, uint32_t length, int16_t* value);
 ZU_EXPORT int convert(const char16_t* text, uint32_t length, uint8_t* value);
 ZU_EXPORT int convert(const char16_t* text, uint32_t length, int8_t* value);
-
-// Number to text in a buffer of size characters: decimal digits, "-" for
-// negative values, no terminator. Returns the characters written, or 0 when
-// they do not fit (the buffer's contents are then unspecified).
-ZU_EXPORT int32_t convert(char* buffer, uint32_t size, uint64_t value);
-ZU_EXPORT int32_t convert(char* buffer, uint32_t size, int64_t value);
-ZU_EXPORT int32_t convert(char* buffer, uint32_t size, uint32_t value);
-ZU_EXPORT int32_t convert(char* buffer, uint32_t size, int32_t value);
-ZU_EXPORT int32_t convert(char16_t* buffer, uint32_t size, uint64_t value);
-ZU_EXPORT int32_t convert(char16_t* buffer, uint32_t size, int64_t value);
-ZU_EXPORT int32_t convert(char16_t* buffer, uint32_t size, uint32_t value);
-ZU_EXPORT int32_t convert(char16_t* buffer, uint32_t size, int32_t value);
-// The same as byte-swapped UTF-16.
-ZU_EXPORT int32_t convertUTF16Swap(char16_t* buffer, uint32_t size, uint64_t value);
-ZU_EXPORT int32_t convertUTF16Swap(char16_t* buffer, uint32_t size, int64_t value);
-ZU_EXPORT int32_t convertUTF16Swap(char16_t* buffer, uint32_t size, uint32_t value);
-ZU_EXPORT int32_t convertUTF16Swap(char16_t* buffer, uint32_t size, int32_t value);
-
-// Into a 32-character buffer, terminated; returns the characters before
-// the terminator.
-constexpr uint32_t ZU_NUMBER_TEXT_SIZE = 32;
-ZU_EXPORT int32_t convert(uint64_t value, char* buffer);
-ZU_EXPORT int32_t convert(int64_t value, char* buffer);
-ZU_EXPORT int32_t convert(uint32_t value, char* buffer);
-ZU_EXPORT int32_t convert(int32_t value, char* buffer);
-ZU_EXPORT int32_t convert(uint64_t value, char16_t* buffer);
-ZU_EXPORT int32_t convert(int64_t value, char16_t* buffer);
-ZU_EXPORT int32_t convert(uint32_t value, char16_t* buffer);
-ZU_EXPORT int32_t convert(int32_t value, char16_t* buffer);
-
-// Fixed width: fills width columns with spaces and terminates them, then
-// writes the value into a field of at most 10 columns at the right end
-// (digits right-aligned), or at the left edge with leftAlign (a "-" in the
-// first column). A value whose sign and digits do not fit fills the field
-// with "*". REQUIRES: buffer holds width + 1 characters. Returns width.
-ZU_EXPORT int32_t convert(char* buffer, uint32_t width, int32_t value, int leftAlign);
-ZU_EXPORT int32_t convert(char16_t* buffer, uint32_t width, int32_t value, int leftAlign);
 
 #endif

@@ -69,4 +69,8 @@ ZU_EXPORT void zuSemaphoreExit(void** slot);
 
 extern ZU_EXPORT ZuSemaphore ExchangeTaskLock;
 
+// Stores value at address under ExchangeTaskLock; returns the old value.
+// atomicThreadExchange (zu/mds/mds.h) is the same under a thread lock.
+ZU_EXPORT uint32_t atomicTaskExchange(uint32_t* address, uint32_t value);
+
 #endif

@@ -58,7 +58,6 @@ ZU_EXPORT void* mdsGetPerThreadData(int slot);
 ZU_EXPORT void** mdsGetPerThreadDataAddress(int slot);
 ZU_EXPORT void mdsSetPerThreadData(int slot, void* value);
 
-ZU_EXPORT uint32_t atomicTaskExchange(uint32_t* address, uint32_t value);
 ZU_EXPORT uint32_t atomicThreadExchange(uint32_t* address, uint32_t value)
     ZU_EXCLUDES(ExchangeThreadLock);
 ZU_EXPORT uint16_t countDBLibInits(int flag) ZU_EXCLUDES(DBLIB_LOCK);

@@ -1,3 +1,5 @@
+// The object root's allocation: base declares ZuObject, but recording a
+// failed allocation takes mds (ramAddMemoryError), so it is defined here.
 #include "zu/base/object.h"
 
 #include "zu/mds/ram.h"

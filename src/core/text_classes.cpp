@@ -1,10 +1,10 @@
 // The string and error class members that take byte text in a character set
-// named by number or by an ICU converter. They live with the conversions:
-// the text goes through the tables and the thread's converter pool.
+// named by number or by an ICU converter. The conversion itself is conv's
+// (its tables and the thread's converter pool), reached through core's hook.
 #include <cstdlib>
 #include <cstring>
 
-#include "zu/conv/byte_conversions.h"
+#include "core/hooks.h"
 #include "zu/core/error.h"
 #include "zu/core/param_string.h"
 #include "zu/core/zu_string.h"
@@ -15,8 +15,8 @@ namespace {
 template <typename Source>
 char16_t* unitsOf(const char* bytes, uint32_t count, Source source, uint32_t* units) {
   char16_t* text = nullptr;
-  if (zuBytesToNewUnits(bytes != nullptr ? bytes : "", bytes != nullptr ? count : 0, source,
-                        &text, units) != 0) {
+  if (zuBytesToUnits(bytes != nullptr ? bytes : "", bytes != nullptr ? count : 0, source, &text,
+                     units) != 0) {
     return nullptr;
   }
   return text;

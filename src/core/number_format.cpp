@@ -1,7 +1,7 @@
 // Numbers to decimal text in byte, UTF-16 and byte-swapped UTF-16 form.
 #include <cstring>
 
-#include "zu/conv/number_text.h"
+#include "zu/core/number_format.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zu/conv/byte_conversions.h"
+#include "conv/conv_internal.h"
 #include "zu/core/error.h"
 #include "zu/core/param_string.h"
 #include "zu/core/zu_string.h"

@@ -116,8 +116,6 @@ P& chain(P& p, Value value) {
 
 }  // namespace
 
-uint32_t zuDecimalW(char16_t* out, uint32_t value) { return decimalUnits(out, value); }
-
 // ---- ZuParamStringW ----
 
 ZuParamStringW::~ZuParamStringW() { ::dropRanges(*this); }

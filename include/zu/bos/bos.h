@@ -180,7 +180,7 @@ typedef void* (*UtlThreadStart)(void* argument);
 ZU_EXPORT uint32_t UtlThreadGetId();
 // The system call's result (0 success); *id receives the new thread.
 ZU_EXPORT int UtlThreadCreate(UtlThreadStart start, void* argument, uint64_t* id);
-ZU_EXPORT [[noreturn]] void UtlThreadExit(void* result);
+[[noreturn]] ZU_EXPORT void UtlThreadExit(void* result);
 // 0 for code 0; otherwise error 2810 (HY000) with the reason, 1.
 ZU_EXPORT int UtlThreadCreateFail(int code);
 ZU_EXPORT int bosCreateThread(void* start, void* argument, void* stack, uint32_t stackSize,

@@ -10,10 +10,6 @@
 
 #include "zu/conv/substitution.h"
 
-// ucnv_open for a table name: null and the empty name both give ICU's
-// default converter.
-ZU_EXPORT UConverter* zuOpenConverter(const char* name, UErrorCode* status);
-
 constexpr uint32_t ZU_POOL_SETS = 8;
 constexpr int32_t ZU_POOL_IDLE = 3;
 

@@ -9,10 +9,6 @@
 
 #include "zu/core/zu_string.h"
 
-// Writes value in decimal with a terminator; returns the digits written.
-// REQUIRES: out holds 11 units.
-ZU_EXPORT uint32_t zuDecimalW(char16_t* out, uint32_t value);
-
 // Fills placeholders only in template text: a value set earlier is never
 // searched for later placeholders, while text appended later is template
 // text. Owns its buffer and the table of value stretches. One thread at a

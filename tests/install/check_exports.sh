@@ -11,8 +11,11 @@ trap 'rm -rf "$work"' EXIT
 
 # One "scope|name" line per exported symbol: the class (empty for a free
 # function or variable) and the member, without parameters or template
-# arguments; vtables and type information count as their class.
-nm -D --defined-only "$lib" | awk 'NF == 3 && $2 != "A" { print $3 }' | c++filt | sort -u |
+# arguments; vtables and type information count as their class. Reserved
+# names (a sanitizer's, the toolchain's) are not the library's; C++ names
+# are mangled as _Z....
+nm -D --defined-only "$lib" | awk 'NF == 3 && $2 != "A" && $3 !~ /^__/ && ($3 !~ /^_[A-Z]/ || $3 ~ /^_Z/) { print $3 }' |
+  c++filt | sort -u |
   sed -E 's/^(vtable|typeinfo name|typeinfo|VTT|construction vtable) for //
           s/\(.*//
           :strip

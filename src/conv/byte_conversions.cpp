@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "conv/conversion_engine.h"
+#include "conv/conv_internal.h"
 #include "zu/conv/conversions.h"
 #include "conv/thread_converters.h"
 #include "zu/mds/ram.h"

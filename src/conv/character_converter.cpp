@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zu/conv/code_pages.h"
+#include "conv/conv_internal.h"
 #include "zu/conv/conversions.h"
 #include "zu/conv/converter_caches.h"
 #include "zu/conv/converter_pool.h"

@@ -3,6 +3,7 @@
 
 #include "zu/conv/code_pages.h"
 #include "zu/conv/converter_pool.h"
+#include "conv/conv_internal.h"
 
 namespace {
 

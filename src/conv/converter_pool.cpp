@@ -4,6 +4,7 @@
 #include <new>
 
 #include "zu/conv/code_pages.h"
+#include "conv/conv_internal.h"
 #include "zu/conv/conversions.h"
 #include "zu/mds/ram.h"
 

@@ -2,6 +2,8 @@
 // (normally ICU's substituting one).
 #include "zu/conv/substitution.h"
 
+#include "conv/conv_internal.h"
+
 extern "C" void handleCharacterSubstitution(const void* context, UConverterFromUnicodeArgs* args,
                                             const UChar* codeUnits, int32_t length,
                                             UChar32 codePoint, UConverterCallbackReason reason,

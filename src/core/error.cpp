@@ -236,3 +236,13 @@ ZuError& ZuError::operator<<(int32_t value) {
   if (flags & (DUMMY | STATIC)) return *this;
   return afterFill(*this, text.setParam(value));
 }
+
+ZuError& ZuError::operator<<(uint64_t value) {
+  if (flags & (DUMMY | STATIC)) return *this;
+  return afterFill(*this, text.setParam(value));
+}
+
+ZuError& ZuError::operator<<(int64_t value) {
+  if (flags & (DUMMY | STATIC)) return *this;
+  return afterFill(*this, text.setParam(value));
+}

@@ -10,16 +10,16 @@
 namespace {
 
 // Decimal text of value with a terminator; the digits written. REQUIRES:
-// out holds 12 units (a sign, ten digits, the terminator).
+// out has room for them and the terminator: 21 units for any 64-bit value.
 template <typename Value>
 uint32_t decimalUnits(char16_t* out, Value value) {
-  int32_t n = convert(out, 11, value);
+  int32_t n = convert(out, 20, value);
   out[n] = 0;
   return static_cast<uint32_t>(n);
 }
 template <typename Value>
 uint32_t decimalUnits(unsigned char* out, Value value) {
-  int32_t n = convert(reinterpret_cast<char*>(out), 11, value);
+  int32_t n = convert(reinterpret_cast<char*>(out), 20, value);
   out[n] = 0;
   return static_cast<uint32_t>(n);
 }
@@ -91,7 +91,7 @@ int fill(P& p, Unit kind, const Unit* value, uint32_t valueCount) {
 
 template <class P, typename Unit, typename Value>
 int fillNumber(P& p, Value value) {
-  Unit digits[12];
+  Unit digits[21];
   uint32_t n = decimalUnits(digits, value);
   return fill(p, static_cast<Unit>('d'), digits, n);
 }
@@ -116,8 +116,6 @@ P& chain(P& p, Value value) {
 
 }  // namespace
 
-uint32_t zuDecimalW(char16_t* out, uint32_t value) { return decimalUnits(out, value); }
-
 // ---- ZuParamStringW ----
 
 ZuParamStringW::~ZuParamStringW() { ::dropRanges(*this); }
@@ -129,6 +127,16 @@ int ZuParamStringW::settle(int result) { return ::settle(*this, result); }
 int ZuParamStringW::initialize(const char16_t* text) {
   restart(*this);
   return settle(ZuStringW::initialize(text));
+}
+
+int ZuParamStringW::initialize(const char16_t* text, uint32_t count) {
+  restart(*this);
+  return settle(ZuStringW::initialize(text, count));
+}
+
+int ZuParamStringW::initialize(uint32_t capacity) {
+  restart(*this);
+  return settle(ZuStringW::initialize(capacity));
 }
 
 int ZuParamStringW::initialize(const char* bytes, uint32_t count, zuCPType cp) {
@@ -156,6 +164,8 @@ int ZuParamStringW::setParam(const ZuSubStringW& view) {
 
 int ZuParamStringW::setParam(uint32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
 int ZuParamStringW::setParam(int32_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
+int ZuParamStringW::setParam(uint64_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
+int ZuParamStringW::setParam(int64_t value) { return fillNumber<ZuParamStringW, char16_t>(*this, value); }
 int ZuParamStringW::setQuotedParam(const char16_t* text, char16_t quote) {
   ZuStringW literal;
   int made = literal.initialize(text);
@@ -166,6 +176,8 @@ ZuParamStringW& ZuParamStringW::operator<<(const char16_t* text) { return chain(
 ZuParamStringW& ZuParamStringW::operator<<(const ZuSubStringW& view) { return chain<ZuParamStringW, const ZuSubStringW&>(*this, view); }
 ZuParamStringW& ZuParamStringW::operator<<(uint32_t value) { return chain(*this, value); }
 ZuParamStringW& ZuParamStringW::operator<<(int32_t value) { return chain(*this, value); }
+ZuParamStringW& ZuParamStringW::operator<<(uint64_t value) { return chain(*this, value); }
+ZuParamStringW& ZuParamStringW::operator<<(int64_t value) { return chain(*this, value); }
 
 // ---- ZuParamString ----
 
@@ -181,6 +193,17 @@ int ZuParamString::initialize(const char* text, zuCPType cp) {
 int ZuParamString::initialize(const unsigned char* text, uint32_t count, zuCPType cp) {
   restart(*this);
   return ::settle(*this, ZuString::initialize(text, count, cp));
+}
+
+int ZuParamString::initialize(const unsigned char* text, uint32_t count) {
+  return initialize(text, count, ZU_CP_ANSI);
+}
+
+int ZuParamString::initialize(uint32_t capacity) { return initialize(capacity, ZU_CP_ANSI); }
+
+int ZuParamString::initialize(uint32_t capacity, zuCPType cp) {
+  restart(*this);
+  return ::settle(*this, ZuString::initialize(capacity, cp));
 }
 
 uint32_t ZuParamString::buildMatchString(unsigned char* buf, unsigned char kind, uint32_t number) {
@@ -202,6 +225,8 @@ int ZuParamString::setParam(const ZuSubString& view) {
 
 int ZuParamString::setParam(uint32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
 int ZuParamString::setParam(int32_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
+int ZuParamString::setParam(uint64_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
+int ZuParamString::setParam(int64_t value) { return fillNumber<ZuParamString, unsigned char>(*this, value); }
 int ZuParamString::setQuotedParam(const char* text, unsigned char quote) {
   ZuString literal;
   int made = literal.initialize(text, codePage);
@@ -212,3 +237,5 @@ ZuParamString& ZuParamString::operator<<(const char* text) { return chain(*this,
 ZuParamString& ZuParamString::operator<<(const ZuSubString& view) { return chain<ZuParamString, const ZuSubString&>(*this, view); }
 ZuParamString& ZuParamString::operator<<(uint32_t value) { return chain(*this, value); }
 ZuParamString& ZuParamString::operator<<(int32_t value) { return chain(*this, value); }
+ZuParamString& ZuParamString::operator<<(uint64_t value) { return chain(*this, value); }
+ZuParamString& ZuParamString::operator<<(int64_t value) { return chain(*this, value); }

@@ -8,6 +8,7 @@
 #include "zu/conv/byte_conversions.h"
 #include "zu/conv/conversions.h"
 #include "zu/conv/substitution.h"
+#include "conv/conv_internal.h"
 #include "conv_test_support.h"
 #include "support/test_support.h"
 

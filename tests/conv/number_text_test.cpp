@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "zu/conv/conversions.h"
 #include "zu/core/error.h"
@@ -212,6 +214,89 @@ TEST(NumberToText, FixedWidth) {
     convert(wide, c.width, c.value, c.left);
     EXPECT_EQ(std::u16string(c.text, c.text + strlen(c.text)), std::u16string(wide)) << c.value;
   }
+}
+
+}  // namespace
+
+// Every integer type a driver holds reaches the overload of its width and
+// signedness, both ways, with its full value. With only the fixed-width
+// forms, long long and unsigned long long match nothing (a pointer) or
+// several (a value), so this test does not compile.
+namespace {
+
+using AnyInteger = std::variant<short, unsigned short, int, unsigned, long, unsigned long, long long,
+                                unsigned long long, signed char, unsigned char>;
+
+struct IntegerCase {
+  AnyInteger value;
+  const char* text;
+};
+
+const IntegerCase kIntegerExtremes[] = {
+    {short{SHRT_MIN}, "-32768"},
+    {static_cast<unsigned short>(USHRT_MAX), "65535"},
+    {INT_MIN, "-2147483648"},
+    {UINT_MAX, "4294967295"},
+    {LONG_MIN, "-9223372036854775808"},
+    {ULONG_MAX, "18446744073709551615"},
+    {LLONG_MIN, "-9223372036854775808"},
+    {LLONG_MAX, "9223372036854775807"},
+    {ULLONG_MAX, "18446744073709551615"},
+    {static_cast<signed char>(SCHAR_MIN), "-128"},  // int8_t: a number
+    {static_cast<unsigned char>(UCHAR_MAX), "255"},  // uint8_t: a number
+};
+
+std::u16string widen(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
+
+TEST(ConvertIntegerTypes, EveryTypeBothWaysWithItsFullValue) {
+  zutest::ErrorListScope scope(1);
+  for (const IntegerCase& c : kIntegerExtremes) {
+    std::visit(
+        [&](auto value) {
+          using T = decltype(value);
+          char bytes[ZU_NUMBER_TEXT_SIZE];
+          EXPECT_EQ(convert(value, bytes), static_cast<int32_t>(std::strlen(c.text)));
+          EXPECT_STREQ(bytes, c.text);
+          char16_t units[ZU_NUMBER_TEXT_SIZE];
+          convert(value, units);
+          EXPECT_EQ(std::u16string(units), widen(c.text));
+
+          char sized[20];
+          int32_t n = convert(sized, sizeof sized, value);
+          EXPECT_EQ(std::string(sized, n), c.text);
+          n = convert(units, 20, value);
+          EXPECT_EQ(std::u16string(units, n), widen(c.text));
+          n = convertUTF16Swap(units, 20, value);
+          ASSERT_EQ(n, static_cast<int32_t>(std::strlen(c.text)));
+          EXPECT_EQ(units[0], static_cast<char16_t>(c.text[0] << 8));
+
+          T parsed = 0;
+          EXPECT_EQ(convert(c.text, &parsed), 0);
+          EXPECT_EQ(parsed, value);
+          parsed = 0;
+          std::string padded = std::string(c.text) + "99";
+          EXPECT_EQ(convert(padded.c_str(), static_cast<uint32_t>(std::strlen(c.text)), &parsed), 0);
+          EXPECT_EQ(parsed, value);
+          parsed = 0;
+          EXPECT_EQ(convert(widen(c.text).c_str(), &parsed), 0);
+          EXPECT_EQ(parsed, value);
+        },
+        c.value);
+  }
+  EXPECT_EQ(scope.list().getErrorCount(), 0);
+}
+
+// Out of range for the target's own width, not for 64 bits: the target is
+// left alone and error 2701 is recorded.
+TEST(ConvertIntegerTypes, RangeIsTheTargetsOwn) {
+  zutest::ErrorListScope scope(1);
+  long long value = 7;
+  EXPECT_EQ(convert("9223372036854775808", &value), 1);
+  EXPECT_EQ(value, 7);
+  EXPECT_EQ(scope.lastNumber(), 2701);
+  unsigned long long big = 7;
+  EXPECT_EQ(convert(u"-1", &big), 1);
+  EXPECT_EQ(big, 7u);
 }
 
 }  // namespace

@@ -81,4 +81,48 @@ TEST(ParamStringBytesTest, QuotedParametersBecomeLiterals) {
   EXPECT_EQ(errors.lastNumber(), ZU_ERR_FIXED_BUFFER);
 }
 
+// Every initialize form starts the template afresh: the counter and the
+// sticky error flag go, whatever the string held before.
+TEST(ParamStringBytesTest, EveryInitializeFormRestarts) {
+  struct Form {
+    const char* name;
+    int (*apply)(ZuParamString& p);
+    const char* text;  // before the template is completed
+    zuCPType codePage;
+  };
+  const Form forms[] = {
+      {"text", [](ZuParamString& p) { return p.initialize("x%s1"); }, "x%s1", ZU_CP_ANSI},
+      {"text, code page", [](ZuParamString& p) { return p.initialize("x%s1", ZU_CP_UTF8); }, "x%s1", ZU_CP_UTF8},
+      {"data, length",
+       [](ZuParamString& p) { return p.initialize(reinterpret_cast<const unsigned char*>("x%s1 cut"), 4); }, "x%s1",
+       ZU_CP_ANSI},
+      {"data, length, code page",
+       [](ZuParamString& p) { return p.initialize(reinterpret_cast<const unsigned char*>("x%s1"), 4, ZU_CP_SBCS); },
+       "x%s1", ZU_CP_SBCS},
+      {"capacity", [](ZuParamString& p) { return p.initialize(40u); }, "", ZU_CP_ANSI},
+      {"capacity, code page", [](ZuParamString& p) { return p.initialize(40u, ZU_CP_UTF8); }, "", ZU_CP_UTF8},
+  };
+  zutest::ErrorListScope errors;
+  for (const Form& f : forms) {
+    unsigned char buffer[8] = "%s1%s2";
+    ZuParamString p;
+    p.initializeWithBuffer(buffer, sizeof buffer, ZU_CP_UTF8, 6);
+    p << "a" << "far too long for the buffer";
+    ASSERT_EQ(p.hasError(), 1) << f.name;
+    ASSERT_EQ(p.paramCounter, 2u) << f.name;
+
+    ASSERT_EQ(f.apply(p), 0) << f.name;
+    EXPECT_EQ(p.hasError(), 0) << f.name;
+    EXPECT_EQ(p.paramCounter, 0u) << f.name;
+    EXPECT_EQ(p.codePage, f.codePage) << f.name;
+    EXPECT_EQ(text(p), f.text) << f.name;
+    if (f.text[0] == 0) {
+      EXPECT_GE(p.getCapacity(), 41u) << f.name;
+      ASSERT_EQ(p.concat("x%s1"), 0) << f.name;
+    }
+    p << "1";  // fills placeholder 1 again
+    EXPECT_EQ(text(p), "x1") << f.name;
+  }
+}
+
 }  // namespace

@@ -102,6 +102,42 @@ TEST(ZuParamStringW, QuotedParametersBecomeLiterals) {
   EXPECT_EQ(p.hasError(), 0);
 }
 
+// Every initialize form starts the template afresh: the counter and the
+// sticky error flag go, whatever the string held before.
+TEST(ZuParamStringW, EveryInitializeFormRestarts) {
+  struct Form {
+    const char* name;
+    int (*apply)(ZuParamStringW& p);
+    const char16_t* text;  // before the template is completed
+  };
+  const Form forms[] = {
+      {"text", [](ZuParamStringW& p) { return p.initialize(u"x%s1"); }, u"x%s1"},
+      {"text, count", [](ZuParamStringW& p) { return p.initialize(u"x%s1 cut", 4); }, u"x%s1"},
+      {"capacity", [](ZuParamStringW& p) { return p.initialize(40u); }, u""},
+      {"bytes, code page", [](ZuParamStringW& p) { return p.initialize("x%s1", 4, ZU_CP_UTF8); }, u"x%s1"},
+  };
+  zutest::ErrorListScope errors;
+  for (const Form& f : forms) {
+    char16_t buffer[8] = u"%s1%s2";
+    ZuParamStringW p;
+    p.initializeWithBuffer(buffer, 8, 6);
+    p << u"a" << u"far too long for the buffer";
+    ASSERT_TRUE(p.hasError()) << f.name;
+    ASSERT_EQ(p.paramCounter, 2u) << f.name;
+
+    ASSERT_EQ(f.apply(p), 0) << f.name;
+    EXPECT_FALSE(p.hasError()) << f.name;
+    EXPECT_EQ(p.paramCounter, 0u) << f.name;
+    EXPECT_EQ(std::u16string(p.getData(), p.getLength()), f.text) << f.name;
+    if (f.text[0] == 0) {
+      EXPECT_GE(p.getCapacity(), 41u) << f.name;
+      ASSERT_EQ(p.concat(u"x%s1"), 0) << f.name;
+    }
+    p << u"1";  // fills placeholder 1 again
+    EXPECT_EQ(std::u16string(p.getData(), p.getLength()), u"x1") << f.name;
+  }
+}
+
 TEST(ZuStringW, ReplaceAndConcat) {
   ZuStringW s;
   ASSERT_EQ(s.initialize(u"aXbXc"), 0);

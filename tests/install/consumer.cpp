@@ -45,6 +45,22 @@ int catalogTexts(const char* prefix) {
   return failures;
 }
 
+// Every integer type a driver holds is a number with its full value, and
+// char is a character.
+int numbers() {
+  char text[ZU_NUMBER_TEXT_SIZE];
+  convert(-9223372036854775807LL - 1, text);
+  int failures = check(strcmp(text, "-9223372036854775808") == 0, "long long to text");
+  unsigned long long parsed = 0;
+  failures += check(convert("18446744073709551615", &parsed) == 0 && parsed == ~0ULL, "text to unsigned long long");
+  ZuParamString message;
+  message.initialize("%d1 %s2 %d3");
+  message << static_cast<short>(-7) << 'c' << ~0UL;
+  failures += check(strcmp(reinterpret_cast<const char*>(message.data), "-7 c 18446744073709551615") == 0,
+                    "template string");
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +71,7 @@ int main(int argc, char** argv) {
   printf("zustrlcpy=%u:%s dll=%s\n", n, copy, dll);
   int failures = check(n == 7 && strcmp(copy, "install") == 0 && strcmp(dll, "libdrv27") == 0,
                        "string helpers");
+  failures += numbers();
   if (argc > 1) failures += catalogTexts(argv[1]);
   return failures == 0 ? 0 : 1;
 }

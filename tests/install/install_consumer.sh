@@ -11,13 +11,30 @@ for f in bin/zubind lib/libzu.so include/zu/zu.h lib/pkgconfig/zu.pc lib/cmake/z
   [ -e "$prefix/$f" ] || { echo "missing $f in the installed tree"; exit 1; }
 done
 
+# The library exports what its installed headers declare, and no more.
+bash "$src/check_exports.sh" "$prefix/lib/libzu.so" "$prefix/include/zu" "$src/../../src"
+
 flags=()
 [ -n "$sanitize" ] && flags=(-fsanitize="$sanitize")
+# What a strict driver team builds with: the installed headers must pass.
+strict=(-Wall -Wextra -Wpedantic -Wshadow -Werror)
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+cflags=$(pkg-config --cflags zu)
+
+# Both compilers, both standards a driver may use: the headers compile
+# cleanly in each (one object per combination; the builds below link).
+for compiler in g++ clang++; do
+  command -v "$compiler" >/dev/null || { echo "$compiler is missing (scripts/deps installs it)"; exit 1; }
+  for std in c++17 c++20; do
+    # shellcheck disable=SC2086
+    "$compiler" -std=$std "${strict[@]}" $cflags -c "$src/consumer.cpp" -o "$work/consumer_${compiler}_$std.o" ||
+      { echo "consumer.cpp does not build with $compiler -std=$std"; exit 1; }
+  done
+done
 
 # pkg-config
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2046
-"$cxx" -std=c++20 "${flags[@]}" "$src/consumer.cpp" -o "$work/consumer_pc" \
+"$cxx" -std=c++20 "${strict[@]}" "${flags[@]}" "$src/consumer.cpp" -o "$work/consumer_pc" \
   $(pkg-config --cflags --libs zu) -Wl,-rpath,"$prefix/lib"
 "$work/consumer_pc" "$prefix"
 

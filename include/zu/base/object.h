@@ -18,7 +18,7 @@ class ZU_EXPORT ZuObject {
 
   // Negative when this orders before other, 0 when equal, positive after.
   // Callers read only the low 16 bits, as a signed value.
-  virtual int compare(const ZuObject* other) const { return 0; }
+  virtual int compare(const ZuObject* /*other*/) const { return 0; }
 
   // Library objects come from malloc and go back with free; a failed
   // allocation records the out-of-memory error and yields null (no throw).

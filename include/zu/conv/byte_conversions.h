@@ -50,16 +50,6 @@ ZU_EXPORT int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int3
 ZU_EXPORT int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length,
                      int32_t* required, UConverter* converter, int swap);
 
-// Byte text (length bytes) in the converter's set, or in the numbered set
-// (converter from the thread's pool), as new UTF-16 text of at most
-// length units and a NUL, for the string and error classes. *units gets the
-// block (release with free), *count the units. 0, or 1 after recording why
-// (out of memory, 2739 with the set appended, conversion errors).
-ZU_EXPORT int zuBytesToNewUnits(const char* bytes, uint32_t length, UConverter* converter, char16_t** units,
-                      uint32_t* count);
-ZU_EXPORT int zuBytesToNewUnits(const char* bytes, uint32_t length, int32_t characterSet, char16_t** units,
-                      uint32_t* count);
-
 // The most bytes one character of the set takes; 0 when no converter
 // opens for it.
 ZU_EXPORT int32_t vqMaxCharSize(int32_t characterSet);

@@ -68,8 +68,9 @@ ZU_EXPORT int32_t ucnvICUnameToIANAid(const char* name);
 ZU_EXPORT int32_t ucnvTesseraToIANA(int32_t legacy);
 ZU_EXPORT int32_t ucnvWindowsToIANA(int32_t windowsCodePage);
 
-// 1 when a converter opens for the number (zuOpenConverterForSet; 0 and
-// 2,000,000,000: ICU's default converter), else 0.
+// 1 when a converter opens for the number (the table's converter, or the
+// one ICU resolves for the set; 0 and 2,000,000,000: ICU's default
+// converter), else 0.
 ZU_EXPORT int VerifyCodePage(int32_t id);
 
 // The application code page named by a connection string ("IANAAppCodePage"

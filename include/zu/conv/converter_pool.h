@@ -10,16 +10,6 @@
 
 #include "zu/conv/substitution.h"
 
-// ucnv_open for a table name: null and the empty name both give ICU's
-// default converter.
-ZU_EXPORT UConverter* zuOpenConverter(const char* name, UErrorCode* status);
-// The converter for a character-set number: the table's converter, else,
-// when this ICU lacks that one, the converter ICU resolves for the set's
-// registry or documented name. 0 and 2,000,000,000 give ICU's default
-// converter; any other number without a converter fails with
-// U_FILE_ACCESS_ERROR rather than converting with the default one.
-ZU_EXPORT UConverter* zuOpenConverterForSet(int32_t characterSet, UErrorCode* status);
-
 constexpr uint32_t ZU_POOL_SETS = 8;
 constexpr int32_t ZU_POOL_IDLE = 3;
 

@@ -51,4 +51,21 @@ ZU_EXPORT int convert(const char16_t* text, uint32_t length, int16_t* value);
 ZU_EXPORT int convert(const char16_t* text, uint32_t length, uint8_t* value);
 ZU_EXPORT int convert(const char16_t* text, uint32_t length, int8_t* value);
 
+// Every other integer type (long long and unsigned long long here; see
+// zu/base/integers.h) reaches the overload of its width and signedness.
+template <typename Text, typename T, ZuIfTextUnit<Text> = 0, ZuIfNumber<T> = 0>
+int convert(const Text* text, T* value) {
+  ZuSameWidthInt<T> fixed;
+  int result = convert(text, &fixed);
+  if (result == 0) *value = static_cast<T>(fixed);
+  return result;
+}
+template <typename Text, typename T, ZuIfTextUnit<Text> = 0, ZuIfNumber<T> = 0>
+int convert(const Text* text, uint32_t length, T* value) {
+  ZuSameWidthInt<T> fixed;
+  int result = convert(text, length, &fixed);
+  if (result == 0) *value = static_cast<T>(fixed);
+  return result;
+}
+
 #endif

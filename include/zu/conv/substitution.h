@@ -31,8 +31,4 @@ extern "C" ZU_EXPORT void handleCharacterSubstitution(const void* context, UConv
                                             UChar32 codePoint, UConverterCallbackReason reason,
                                             UErrorCode* status);
 
-// Installs handleCharacterSubstitution with info as its context; the callback
-// it replaces goes into info. Returns ICU's status (the caller records it).
-ZU_EXPORT UErrorCode zuInstallSubstitution(UConverter* converter, ICUSubstitutionErrorInfo* info);
-
 #endif

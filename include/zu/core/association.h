@@ -15,19 +15,19 @@
 class ZU_EXPORT ZuAssociation : public ZuObject {
  public:
   virtual int isEqual(const ZuAssociation* other) const = 0;
-  virtual int isEqualCi(const ZuAssociation* other) const { return 0; }
-  virtual int isEqual(const ZuSubStringW& key) const { return 0; }
-  virtual int isEqualCi(const ZuSubStringW& key) const { return 0; }
-  virtual int isEqual(const ZuSubString& key) const { return 0; }
-  virtual int isEqualCi(const ZuSubString& key) const { return 0; }
-  virtual int isEqual(uint32_t key) const { return 0; }
+  virtual int isEqualCi(const ZuAssociation* /*other*/) const { return 0; }
+  virtual int isEqual(const ZuSubStringW& /*key*/) const { return 0; }
+  virtual int isEqualCi(const ZuSubStringW& /*key*/) const { return 0; }
+  virtual int isEqual(const ZuSubString& /*key*/) const { return 0; }
+  virtual int isEqualCi(const ZuSubString& /*key*/) const { return 0; }
+  virtual int isEqual(uint32_t /*key*/) const { return 0; }
   virtual uint32_t getIntKey() const { return 0; }
   virtual uint32_t getIntData() const { return 0; }
   virtual ZuSubString* getSubKey() const { return nullptr; }
   virtual ZuSubStringW* getSubKeyW() const { return nullptr; }
   virtual ZuObject* getPtrData() const { return nullptr; }
-  virtual void changeData(uint32_t data) {}
-  virtual void changeData(ZuObject* data) {}
+  virtual void changeData(uint32_t /*data*/) {}
+  virtual void changeData(ZuObject* /*data*/) {}
   virtual uint32_t hash() const = 0;
   virtual void deleteKeyAndData() = 0;
 };

@@ -4,6 +4,7 @@
 #define ZU_CORE_ERROR_H
 
 #include "zu/base/export.h"
+#include "zu/base/integers.h"
 
 #include <cstdint>
 
@@ -88,6 +89,18 @@ class ZU_EXPORT ZuError : public ZuNode {
   ZuError& operator<<(const ZuSubStringW& view);
   ZuError& operator<<(uint32_t value);
   ZuError& operator<<(int32_t value);
+  ZuError& operator<<(uint64_t value);
+  ZuError& operator<<(int64_t value);
+  // Every other integer type with its full value (zu/base/integers.h); a
+  // char is one byte of text in the error's code page.
+  template <typename T, ZuIfNumber<T> = 0>
+  ZuError& operator<<(T value) { return *this << static_cast<ZuFormatInt<T>>(value); }
+  ZuError& operator<<(char c) {
+    const char one[2] = {c, 0};
+    return *this << one;
+  }
+  template <typename T, ZuIfWideCharacter<T> = 0>
+  ZuError& operator<<(T) = delete;
 
   ZuErrorList* owner = nullptr;
   int32_t nativeError = 0;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "zu/base/integers.h"
+
 // Number to text in a buffer of size characters: decimal digits, "-" for
 // negative values, no terminator. Returns the characters written, or 0 when
 // they do not fit (the buffer's contents are then unspecified).
@@ -44,5 +46,22 @@ ZU_EXPORT int32_t convert(int32_t value, char16_t* buffer);
 // with "*". REQUIRES: buffer holds width + 1 characters. Returns width.
 ZU_EXPORT int32_t convert(char* buffer, uint32_t width, int32_t value, int leftAlign);
 ZU_EXPORT int32_t convert(char16_t* buffer, uint32_t width, int32_t value, int leftAlign);
+
+// Every other integer type (long long and unsigned long long here; see
+// zu/base/integers.h) reaches the overload of its width and signedness.
+template <typename Text>
+using ZuIfTextUnit = std::enable_if_t<std::is_same<Text, char>::value || std::is_same<Text, char16_t>::value, int>;
+template <typename Text, typename T, ZuIfTextUnit<Text> = 0, ZuIfNumber<T> = 0>
+int32_t convert(Text* buffer, uint32_t size, T value) {
+  return convert(buffer, size, static_cast<ZuFormatInt<T>>(value));
+}
+template <typename T, ZuIfNumber<T> = 0>
+int32_t convertUTF16Swap(char16_t* buffer, uint32_t size, T value) {
+  return convertUTF16Swap(buffer, size, static_cast<ZuFormatInt<T>>(value));
+}
+template <typename Text, typename T, ZuIfTextUnit<Text> = 0, ZuIfNumber<T> = 0>
+int32_t convert(T value, Text* buffer) {
+  return convert(static_cast<ZuFormatInt<T>>(value), buffer);
+}
 
 #endif

@@ -4,14 +4,11 @@
 #define ZU_CORE_PARAM_STRING_H
 
 #include "zu/base/export.h"
+#include "zu/base/integers.h"
 
 #include <cstdint>
 
 #include "zu/core/zu_string.h"
-
-// Writes value in decimal with a terminator; returns the digits written.
-// REQUIRES: out holds 11 units.
-ZU_EXPORT uint32_t zuDecimalW(char16_t* out, uint32_t value);
 
 // Fills placeholders only in template text: a value set earlier is never
 // searched for later placeholders, while text appended later is template
@@ -25,6 +22,8 @@ class ZU_EXPORT ZuParamStringW : public ZuStringW {
   // Each frees the current text, resets the counter and sets or clears the
   // sticky error flag by the outcome. 0/1.
   int initialize(const char16_t* text);
+  int initialize(const char16_t* text, uint32_t count);
+  int initialize(uint32_t capacity);  // empty, with room for capacity units
   int initialize(const char* bytes, uint32_t count, zuCPType cp);
   int initialize(const char* bytes, uint32_t count, UConverter* converter);
   int initialize(const char* bytes, uint32_t count, int32_t characterSet);
@@ -36,6 +35,15 @@ class ZU_EXPORT ZuParamStringW : public ZuStringW {
   int setParam(const ZuSubStringW& view);
   int setParam(uint32_t value);
   int setParam(int32_t value);
+  int setParam(uint64_t value);
+  int setParam(int64_t value);
+  // Every other integer type with its full value (zu/base/integers.h); a
+  // char is one unit of text, as ZuStringW::concat(char) appends it.
+  template <typename T, ZuIfNumber<T> = 0>
+  int setParam(T value) { return setParam(static_cast<ZuFormatInt<T>>(value)); }
+  int setParam(char c) { return setParam(oneUnit(c).units); }
+  template <typename T, ZuIfWideCharacter<T> = 0>
+  int setParam(T) = delete;
   // Sets text as a literal: quote + text with inner quotes doubled + quote.
   int setQuotedParam(const char16_t* text, char16_t quote);
   // Fill only while the error flag is clear, so a chain stops at a failure.
@@ -43,6 +51,13 @@ class ZU_EXPORT ZuParamStringW : public ZuStringW {
   ZuParamStringW& operator<<(const ZuSubStringW& view);
   ZuParamStringW& operator<<(uint32_t value);
   ZuParamStringW& operator<<(int32_t value);
+  ZuParamStringW& operator<<(uint64_t value);
+  ZuParamStringW& operator<<(int64_t value);
+  template <typename T, ZuIfNumber<T> = 0>
+  ZuParamStringW& operator<<(T value) { return *this << static_cast<ZuFormatInt<T>>(value); }
+  ZuParamStringW& operator<<(char c) { return *this << oneUnit(c).units; }
+  template <typename T, ZuIfWideCharacter<T> = 0>
+  ZuParamStringW& operator<<(T) = delete;
 
   int hasError() const { return (paramFlags & 1) != 0; }
   // Makes text appended from now on take parameters from number 1 again.
@@ -61,6 +76,10 @@ class ZU_EXPORT ZuParamStringW : public ZuStringW {
   uint32_t rangeCount = 0;
 
  private:
+  struct OneUnit {
+    char16_t units[2];
+  };
+  static OneUnit oneUnit(char c) { return {{static_cast<char16_t>(static_cast<unsigned char>(c)), 0}}; }
   int fill(char16_t kind, const char16_t* value, uint32_t valueCount);
   void dropRanges();
   int settle(int result);
@@ -74,19 +93,46 @@ class ZU_EXPORT ZuParamString : public ZuString {
   ZuParamString() = default;
   ~ZuParamString() override;
 
+  // As ZuParamStringW's: each frees the current text, resets the counter
+  // and sets or clears the sticky error flag by the outcome. 0/1.
   int initialize(const char* text);
   int initialize(const char* text, zuCPType cp);
+  int initialize(const unsigned char* text, uint32_t count);  // ZU_CP_ANSI
   int initialize(const unsigned char* text, uint32_t count, zuCPType cp);
+  int initialize(uint32_t capacity);  // empty, with room for capacity bytes; ZU_CP_ANSI
+  int initialize(uint32_t capacity, zuCPType cp);
 
   int setParam(const char* text);  // null deletes the placeholders
   int setParam(const ZuSubString& view);
   int setParam(uint32_t value);
   int setParam(int32_t value);
+  int setParam(uint64_t value);
+  int setParam(int64_t value);
+  // Every other integer type with its full value (zu/base/integers.h); a
+  // char is one byte of text, as ZuString::concat(char) appends it.
+  template <typename T, ZuIfNumber<T> = 0>
+  int setParam(T value) { return setParam(static_cast<ZuFormatInt<T>>(value)); }
+  int setParam(char c) {
+    const char text[2] = {c, 0};
+    return setParam(text);
+  }
+  template <typename T, ZuIfWideCharacter<T> = 0>
+  int setParam(T) = delete;
   int setQuotedParam(const char* text, unsigned char quote);  // in the template's code page
   ZuParamString& operator<<(const char* text);
   ZuParamString& operator<<(const ZuSubString& view);
   ZuParamString& operator<<(uint32_t value);
   ZuParamString& operator<<(int32_t value);
+  ZuParamString& operator<<(uint64_t value);
+  ZuParamString& operator<<(int64_t value);
+  template <typename T, ZuIfNumber<T> = 0>
+  ZuParamString& operator<<(T value) { return *this << static_cast<ZuFormatInt<T>>(value); }
+  ZuParamString& operator<<(char c) {
+    const char text[2] = {c, 0};
+    return *this << text;
+  }
+  template <typename T, ZuIfWideCharacter<T> = 0>
+  ZuParamString& operator<<(T) = delete;
 
   int hasError() const { return (paramFlags & 1) != 0; }
   void restartParameters() { paramCounter = 0; }

@@ -53,7 +53,7 @@ class ZU_EXPORT ZuSet : public ZuObject {
 
  protected:
   // An element displaced by an equal one; the set owns neither.
-  virtual void replaced(void* old, void* element) {}
+  virtual void replaced(void* /*old*/, void* /*element*/) {}
   uint32_t slotsFor(uint32_t n) const { return static_cast<uint32_t>(uint64_t{n} * 100 / fillPercent + 1); }
   void clearSlot(uint32_t index) { slots.items[index] = nullptr; }
 

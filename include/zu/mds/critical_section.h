@@ -23,7 +23,7 @@ enum ZuCriticalSectionRecursion : int32_t {
 class ZU_CAPABILITY("mutex") ZU_EXPORT ZuCriticalSection : public ZuObject {
  public:
   ZuCriticalSection() = default;
-  ZuCriticalSection(uint32_t noLock, ZuCriticalSectionRecursion kind) { init(noLock, kind); }
+  ZuCriticalSection(uint32_t noLockSwitch, ZuCriticalSectionRecursion kind) { init(noLockSwitch, kind); }
   ~ZuCriticalSection() override;
   ZuCriticalSection(const ZuCriticalSection&) = delete;
   ZuCriticalSection& operator=(const ZuCriticalSection&) = delete;

@@ -1,0 +1,107 @@
+// Every integer type a driver holds fills a number placeholder of the
+// template strings and the errors with its full value. Compiling this file
+// is half the test: with 32-bit forms only, long and long long are
+// ambiguous there.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "support/test_support.h"
+#include "zu/core/error.h"
+#include "zu/core/param_string.h"
+
+namespace {
+
+using AnyInteger = std::variant<short, unsigned short, int, unsigned, long, unsigned long, long long,
+                                unsigned long long, signed char, unsigned char>;
+
+struct Case {
+  AnyInteger value;
+  const char* expected;
+};
+
+// signed char and unsigned char (int8_t, uint8_t) are numbers; plain char
+// is a character (below).
+const Case kExtremes[] = {
+    {short{SHRT_MIN}, "-32768"},
+    {static_cast<unsigned short>(USHRT_MAX), "65535"},
+    {INT_MIN, "-2147483648"},
+    {UINT_MAX, "4294967295"},
+    {LONG_MIN, "-9223372036854775808"},
+    {ULONG_MAX, "18446744073709551615"},
+    {LLONG_MIN, "-9223372036854775808"},
+    {LLONG_MAX, "9223372036854775807"},
+    {ULLONG_MAX, "18446744073709551615"},
+    {static_cast<signed char>(SCHAR_MIN), "-128"},
+    {static_cast<unsigned char>(UCHAR_MAX), "255"},
+    {static_cast<signed char>(-1), "-1"},
+    {0L, "0"},
+};
+
+std::u16string widen(const char* ascii) { return std::u16string(ascii, ascii + std::char_traits<char>::length(ascii)); }
+
+std::string bytesOf(const ZuParamString& p) { return std::string(reinterpret_cast<const char*>(p.data), p.length); }
+std::u16string unitsOf(const ZuParamStringW& p) { return std::u16string(p.data, p.length); }
+
+TEST(IntegerParameters, EveryIntegerTypeFillsItsFullValue) {
+  zutest::ErrorListScope scope(1);
+  for (const Case& c : kExtremes) {
+    std::visit(
+        [&](auto value) {
+          ZuParamString bytes;
+          ASSERT_EQ(bytes.initialize("<%d1|%d2>"), 0);
+          bytes << value;
+          EXPECT_EQ(bytes.setParam(value), 0);
+          EXPECT_EQ(bytesOf(bytes), std::string("<") + c.expected + "|" + c.expected + ">");
+
+          ZuParamStringW units;
+          ASSERT_EQ(units.initialize(u"<%d1|%d2>"), 0);
+          units << value;
+          EXPECT_EQ(units.setParam(value), 0);
+          EXPECT_EQ(unitsOf(units), u"<" + widen(c.expected) + u"|" + widen(c.expected) + u">");
+
+          addError(1, u"[%d1] [%d2]") << value << value;
+          EXPECT_EQ(std::u16string(ZuErrorKeeper::getLastError()->getErrorTextW()),
+                    u"[" + widen(c.expected) + u"] [" + widen(c.expected) + u"]");
+        },
+        c.value);
+  }
+}
+
+// A char is one character of text, as ZuString::concat(char) appends it: it
+// fills a text placeholder and leaves number placeholders alone.
+TEST(IntegerParameters, CharIsACharacter) {
+  zutest::ErrorListScope scope(1);
+  ZuParamString bytes;
+  ASSERT_EQ(bytes.initialize("%d1 %s1 %s2"), 0);
+  bytes << 'A' << '\0';
+  EXPECT_EQ(bytesOf(bytes), "%d1 A ");
+
+  ZuParamStringW units;
+  ASSERT_EQ(units.initialize(u"%d1 %s1 %s2"), 0);
+  units << 'A';
+  EXPECT_EQ(units.setParam('\xe9'), 0);  // a byte above 0x7f is the unit of the same value
+  EXPECT_EQ(unitsOf(units), u"%d1 A \u00e9");
+
+  addError(1, u"%d1 %s1") << 'Z';
+  EXPECT_EQ(std::u16string(ZuErrorKeeper::getLastError()->getErrorTextW()), u"%d1 Z");
+}
+
+// The wide character types name characters, not numbers: they are refused
+// at compile time instead of printing a code.
+template <typename Sink, typename T, typename = void>
+struct Accepts : std::false_type {};
+template <typename Sink, typename T>
+struct Accepts<Sink, T, std::void_t<decltype(std::declval<Sink&>() << std::declval<T>())>> : std::true_type {};
+
+static_assert(!Accepts<ZuParamString, char16_t>::value);
+static_assert(!Accepts<ZuParamStringW, char32_t>::value);
+static_assert(!Accepts<ZuError, wchar_t>::value);
+static_assert(Accepts<ZuError, unsigned long long>::value);
+static_assert(Accepts<ZuParamString, char>::value);
+
+}  // namespace

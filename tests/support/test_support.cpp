@@ -46,6 +46,8 @@ int inChild(const std::function<int()>& body) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    // A child that hangs dies by the alarm, so the wait below is bounded.
+    alarm(60);
     int status = body();
     fflush(nullptr);
     _exit(status);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "zu/conv/substitution.h"
+#include "zu/core/error.h"
 
 // ucnv_open for a table name: null and the empty name both give ICU's
 // default converter.
@@ -32,5 +33,14 @@ int zuBytesToNewUnits(const char* bytes, uint32_t length, UConverter* converter,
                       uint32_t* count);
 int zuBytesToNewUnits(const char* bytes, uint32_t length, int32_t characterSet, char16_t** units,
                       uint32_t* count);
+
+// Error 2739 (converter data not accessible) with " <what>" appended to
+// its text, state HY000: for a character-set number or a converter name.
+ZuError& zuAddConverterDataError(int32_t characterSet);
+ZuError& zuAddConverterDataError(const char* converterName);
+// Records a failed ucnv_open: 2739 with the set or name appended for
+// missing data, otherwise through checkICUreturn.
+void zuRecordOpenFailure(int32_t status, int32_t characterSet);
+void zuRecordOpenFailure(int32_t status, const char* converterName);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "zu/conv/conversions.h"
 #include "zu/core/error.h"
+#include "conv/conv_internal.h"
 
 namespace {
 

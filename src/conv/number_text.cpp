@@ -13,6 +13,7 @@
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/core/str_routines.h"
+#include "core/text_units.h"
 
 namespace {
 

@@ -113,4 +113,8 @@ bool localeLead(const unsigned char* text, uint32_t available);
 
 }  // namespace zutext
 
+// Size in bytes of the character at text when the locale calls it white
+// space, else 0. Reads at most available bytes.
+uint32_t zuWhiteSpaceSize(const unsigned char* text, uint32_t available);
+
 #endif

@@ -9,6 +9,7 @@
 #include "zu/conv/conversions.h"
 #include "zu/core/error.h"
 #include "support/test_support.h"
+#include "conv/conv_internal.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/test_support.h"
+#include "core/text_units.h"
 
 namespace {
 

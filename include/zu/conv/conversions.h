@@ -46,13 +46,4 @@ ZU_EXPORT int checkVQreturn(int32_t code);
 // The length when code is 0 to 3, else 0.
 ZU_EXPORT int32_t setConversionReturnLength(int32_t code, int32_t length);
 
-// Error 2739 (converter data not accessible) with " <what>" appended to
-// its text, state HY000: for a character-set number or a converter name.
-ZU_EXPORT ZuError& zuAddConverterDataError(int32_t characterSet);
-ZU_EXPORT ZuError& zuAddConverterDataError(const char* converterName);
-// Records a failed ucnv_open: 2739 with the set or name appended for
-// missing data, otherwise through checkICUreturn.
-ZU_EXPORT void zuRecordOpenFailure(int32_t status, int32_t characterSet);
-ZU_EXPORT void zuRecordOpenFailure(int32_t status, const char* converterName);
-
 #endif

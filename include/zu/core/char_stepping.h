@@ -66,9 +66,6 @@ ZU_EXPORT int zuIsAlpha(const unsigned char* text, zuCPType cp);
 ZU_EXPORT int zuIsAlpha(const unsigned char* base, uint32_t offset, zuCPType cp);
 ZU_EXPORT int zuIsAlphaNumeric(const unsigned char* text, zuCPType cp);
 ZU_EXPORT int zuIsAlphaNumeric(const unsigned char* base, uint32_t offset, zuCPType cp);
-// Size in bytes of the character at text when the locale calls it white
-// space, else 0. Reads at most available bytes.
-ZU_EXPORT uint32_t zuWhiteSpaceSize(const unsigned char* text, uint32_t available);
 
 // 1 when position is the second byte of a two-byte character, stepping from
 // start by zuIsLeadByte.

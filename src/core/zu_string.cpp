@@ -95,12 +95,14 @@ int copyIn(String& s, const UnitOf<String>* text, uint32_t count) {
 // the length are free (the most a 32-bit value and its NUL need).
 template <typename String, typename Value>
 int concatNumber(String& s, Value value) {
-  if (ensureRoom(s, uint64_t{s.length} + 16) != 0) return 1;
+  // A 64-bit value needs up to 20 characters and its NUL.
+  constexpr uint32_t room = sizeof(Value) > 4 ? 24 : 16;
+  if (ensureRoom(s, uint64_t{s.length} + room) != 0) return 1;
   int32_t written = 0;
   if constexpr (std::is_same_v<UnitOf<String>, char16_t>) {
-    written = convert(s.data + s.length, 15, value);
+    written = convert(s.data + s.length, room - 1, value);
   } else {
-    written = convert(reinterpret_cast<char*>(s.data + s.length), 15, value);
+    written = convert(reinterpret_cast<char*>(s.data + s.length), room - 1, value);
   }
   s.length += static_cast<uint32_t>(written);
   s.data[s.length] = 0;
@@ -244,6 +246,8 @@ int ZuString::concat(const unsigned char* text, uint32_t count) {
 
 int ZuString::concat(uint32_t value) { return concatNumber(*this, value); }
 int ZuString::concat(int32_t value) { return concatNumber(*this, value); }
+int ZuString::concat(uint64_t value) { return concatNumber(*this, value); }
+int ZuString::concat(int64_t value) { return concatNumber(*this, value); }
 
 int ZuString::replaceSubString(const char* pattern, const char* text) {
   if (pattern == nullptr) return 0;
@@ -353,6 +357,8 @@ int ZuStringW::concat(const unsigned char* bytes, uint32_t count) {
 
 int ZuStringW::concat(uint32_t value) { return concatNumber(*this, value); }
 int ZuStringW::concat(int32_t value) { return concatNumber(*this, value); }
+int ZuStringW::concat(uint64_t value) { return concatNumber(*this, value); }
+int ZuStringW::concat(int64_t value) { return concatNumber(*this, value); }
 
 int ZuStringW::replaceSubString(const char16_t* pattern, uint32_t patternCount,
                                 const char16_t* text, uint32_t textCount) {

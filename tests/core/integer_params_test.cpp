@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "zu/core/error.h"
 #include "zu/core/param_string.h"
+#include "zu/core/zu_string.h"
 
 namespace {
 
@@ -70,6 +71,33 @@ TEST(IntegerParameters, EveryIntegerTypeFillsItsFullValue) {
         },
         c.value);
   }
+}
+
+// The owning strings append any integer type as its decimal text, except
+// that ZuString::concat(unsigned char) appends that byte.
+TEST(IntegerParameters, StringsAppendEveryIntegerTypeInFull) {
+  zutest::ErrorListScope scope(1);
+  for (const Case& c : kExtremes) {
+    std::visit(
+        [&](auto value) {
+          ZuStringW units;
+          ASSERT_EQ(units.initialize(u"="), 0);
+          ASSERT_EQ(units.concat(value), 0);
+          EXPECT_EQ(std::u16string(units.data, units.length), u"=" + widen(c.expected));
+          if constexpr (!std::is_same_v<decltype(value), unsigned char>) {
+            ZuString bytes;
+            ASSERT_EQ(bytes.initialize("="), 0);
+            ASSERT_EQ(bytes.concat(value), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data), bytes.length),
+                      std::string("=") + c.expected);
+          }
+        },
+        c.value);
+  }
+  ZuString bytes;
+  ASSERT_EQ(bytes.initialize("="), 0);
+  ASSERT_EQ(bytes.concat(static_cast<unsigned char>('x')), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data), bytes.length), "=x");
 }
 
 // A char is one character of text, as ZuString::concat(char) appends it: it

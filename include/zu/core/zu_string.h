@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "zu/base/integers.h"
 #include "zu/core/sub_string.h"
 
 struct UConverter;
@@ -51,6 +52,14 @@ class ZU_EXPORT ZuString : public ZuSubString {
   // Appends the value in decimal and a NUL after it. 0/1.
   int concat(uint32_t value);
   int concat(int32_t value);
+  int concat(uint64_t value);
+  int concat(int64_t value);
+  // Every other integer type reaches the overload of its width and
+  // signedness (see zu/base/integers.h).
+  template <typename T, ZuIfNumber<T> = 0>
+  int concat(T value) {
+    return concat(static_cast<ZuFormatInt<T>>(value));
+  }
 
   // Replaces oldCount bytes at position by newCount bytes of text (0 with
   // a text: NUL-terminated; a null text opens a gap, or deletes), then
@@ -130,6 +139,14 @@ class ZU_EXPORT ZuStringW : public ZuSubStringW {
   int concat(const unsigned char* bytes, uint32_t count);
   int concat(uint32_t value);  // decimal
   int concat(int32_t value);
+  int concat(uint64_t value);
+  int concat(int64_t value);
+  // Every other integer type reaches the overload of its width and
+  // signedness (see zu/base/integers.h).
+  template <typename T, ZuIfNumber<T> = 0>
+  int concat(T value) {
+    return concat(static_cast<ZuFormatInt<T>>(value));
+  }
   // Replaces every occurrence of pattern by text, left to right; what was
   // put in is never searched again. A null text deletes; a text with
   // textCount 0 is NUL-terminated. 0/1.

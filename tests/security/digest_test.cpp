@@ -118,13 +118,14 @@ TEST(Crc32, CheckValueAndRegisterWithoutInversion) {
   EXPECT_EQ(0x12345678u, updateCRC32(0x12345678u, digits, 0));
 }
 
-// Random data at every alignment and length around the eight-byte steps,
-// in one call and split into pieces, against zlib.
+// Random data at every alignment and at lengths around the 16-byte table
+// steps and the 64-byte and 16-byte folding steps, in one call and split
+// into pieces, against zlib.
 TEST(Crc32, MatchesZlibOnRandomDataInPieces) {
   std::mt19937 random(802);
   Bytes data = zutest::randomBytes(random, 70000);
   for (uint32_t offset = 0; offset < 8; ++offset) {
-    for (uint32_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 1000u, 65536u}) {
+    for (uint32_t n : {0u, 1u, 7u, 15u, 16u, 17u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 143u, 191u, 1000u, 65536u}) {
       const unsigned char* p = data.data() + offset;
       const uint32_t expected = static_cast<uint32_t>(crc32(0L, p, n));
       ASSERT_EQ(expected, checksum(p, n)) << offset << " " << n;

@@ -1,5 +1,7 @@
 #include "zu/security/crc32.h"
 
+#include "security/crc32_tables.h"
+
 #include <array>
 #include <cstring>
 
@@ -33,7 +35,9 @@ inline uint32_t loadLittle32(const unsigned char* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint32_t updateByTables(uint32_t crc, const unsigned char* bytes, size_t length) {
+}  // namespace
+
+uint32_t zuCRC32ByTables(uint32_t crc, const unsigned char* bytes, size_t length) {
   const auto& t = kTables;
   while (length >= 16) {
     const uint32_t a = crc ^ loadLittle32(bytes);
@@ -50,6 +54,8 @@ uint32_t updateByTables(uint32_t crc, const unsigned char* bytes, size_t length)
   while (length-- > 0) crc = (crc >> 8) ^ t[0][(crc ^ *bytes++) & 0xFF];
   return crc;
 }
+
+namespace {
 
 #if defined(__x86_64__)
 
@@ -117,7 +123,7 @@ __attribute__((target("pclmul,sse2"))) uint32_t updateByFolding(uint32_t crc, co
   }
   unsigned char last[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(last), x3);
-  return updateByTables(updateByTables(0, last, sizeof last), bytes, length);
+  return zuCRC32ByTables(zuCRC32ByTables(0, last, sizeof last), bytes, length);
 }
 
 bool hasCarrylessMultiply() {
@@ -136,5 +142,5 @@ uint32_t updateCRC32(uint32_t crc, const unsigned char* bytes, uint32_t length) 
 #if defined(__x86_64__)
   if (length >= 64 && hasCarrylessMultiply()) return updateByFolding(crc, bytes, length);
 #endif
-  return updateByTables(crc, bytes, length);
+  return zuCRC32ByTables(crc, bytes, length);
 }

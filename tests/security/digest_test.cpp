@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "security/crc32_tables.h"
 #include "security/openssl_peer.h"
 #include "zu/security/crc32.h"
 #include "zu/security/md5.h"
@@ -129,6 +130,8 @@ TEST(Crc32, MatchesZlibOnRandomDataInPieces) {
       const unsigned char* p = data.data() + offset;
       const uint32_t expected = static_cast<uint32_t>(crc32(0L, p, n));
       ASSERT_EQ(expected, checksum(p, n)) << offset << " " << n;
+      // The tables alone, which serve processors that cannot fold.
+      ASSERT_EQ(expected, zuCRC32ByTables(0xFFFFFFFFu, p, n) ^ 0xFFFFFFFFu) << offset << " " << n;
       const uint32_t cut = n / 3;
       uint32_t crc = updateCRC32(0xFFFFFFFFu, p, cut);
       crc = updateCRC32(crc, p + cut, n - cut);

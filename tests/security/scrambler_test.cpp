@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,37 @@ TEST(Scrambler, ProcessDefaultKeyServesBothDirections) {
   EXPECT_EQ(builtIn, scrambled("line of a query", 3));
   zuSetScramblerKey(ZU_SCRAMBLER_DEFAULT_KEY);
   EXPECT_EQ(builtIn, scrambled("line of a query", 3));
+}
+
+// Scramblers running while another thread swaps the default see one key
+// or the other, never a mixture of both.
+TEST(Scrambler, DefaultKeySwapsAreAtomicForScramblers) {
+  const unsigned char other[16] = {0xC5, 0x82, 0x3E, 0xA6, 0x1B, 0xD7, 0x69, 0xF0,
+                                   0x4D, 0x94, 0xEB, 0x27, 0x7C, 0xB1, 0x58, 0xCA};
+  const std::string underDefault = scrambled("shared text", 3);
+  zuSetScramblerKey(other);
+  const std::string underOther = scrambled("shared text", 3);
+  zuSetScramblerKey(nullptr);
+  ASSERT_NE(underDefault, underOther);
+  std::atomic<bool> stop{false};
+  std::atomic<int> mixed{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 2; ++t) {
+    workers.emplace_back([&] {
+      while (!stop.load()) {
+        std::string text = "shared text";
+        auto* units = reinterpret_cast<unsigned char*>(text.data());
+        encrypt(units, static_cast<uint32_t>(text.size()), 3, nullptr);
+        const std::string result = toHex(units, text.size());
+        if (result != underDefault && result != underOther) ++mixed;
+      }
+    });
+  }
+  for (int round = 0; round < 2000; ++round) zuSetScramblerKey(round % 2 == 0 ? other : nullptr);
+  stop.store(true);
+  for (auto& w : workers) w.join();
+  zuSetScramblerKey(nullptr);
+  EXPECT_EQ(0, mixed.load());
 }
 
 // Type 2 maps 0xF5 to a line feed, which decryption leaves alone, and 0xFF

@@ -1,0 +1,79 @@
+// Library names for the bindings and the order in which they are tried.
+#include "security/library_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "zu/bos/bos.h"
+#include "zu/core/error.h"
+#include "zu/security/openssl_binding.h"
+
+namespace {
+
+bool isAbsolute(const char* path) { return path[0] == '/'; }
+
+// Tries one name; on failure clears its error when more attempts follow.
+bool attempt(UtlLibCallMapper& binding, ZuBindByName bind, const char* name) {
+  if (bind(binding, name) == 0) return true;
+  ZuErrorKeeper::clearLastError();
+  return false;
+}
+
+}  // namespace
+
+int zuDeriveLibraryName(const char* module, char* name, char* directory) {
+  name[0] = '\0';
+  if (directory != nullptr) directory[0] = '\0';
+  if (module == nullptr) return 1;
+  char path[ZU_PATH_AREA];
+  int length = snprintf(path, sizeof path, "%s.so", module);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof path) return 1;
+  char base[129];
+  char ext[4];
+  if (bosParseName(path, base, ext, 0) != 0) return 1;
+  size_t baseLength = strlen(base);
+  if (baseLength < 3) return 1;
+  size_t tail = baseLength;
+  if (base[tail - 1] == 'r' || base[tail - 1] == 'R') --tail;
+  snprintf(name, ZU_PATH_AREA, "lib%.2sssl%.2s.%s", base, base + tail - 2, ext);
+  if (directory != nullptr) snprintf(directory, ZU_PATH_AREA, "%s", path);
+  return 0;
+}
+
+int zuDeriveOpenSSLName(char* out, uint32_t size) {
+  if (out == nullptr || size == 0) return 1;
+  out[0] = '\0';
+  char name[ZU_PATH_AREA];
+  if (zuDeriveLibraryName(BZUHINST, name, nullptr) != 0) return 1;
+  size_t length = strlen(name);
+  if (length >= size) return 1;
+  memcpy(out, name, length + 1);
+  return 0;
+}
+
+int zuBindWithFallback(UtlLibCallMapper& binding, ZuBindByName bind, const char* configured,
+                       const char* systemName) {
+  if (configured != nullptr && configured[0] != '\0') return bind(binding, configured);
+
+  char derived[ZU_PATH_AREA];
+  char directory[ZU_PATH_AREA];
+  if (zuDeriveLibraryName(BZUHINST, derived, directory) == 0) {
+    if (attempt(binding, bind, derived)) return 0;
+    char candidate[ZU_PATH_AREA];
+    candidate[0] = '\0';
+    if (directory[0] != '\0') {
+      // A relative module directory would name the working directory.
+      if (isAbsolute(directory)) {
+        int n = snprintf(candidate, sizeof candidate, "%s%s", directory, derived);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof candidate) candidate[0] = '\0';
+      }
+    } else if (bosLocateFile(candidate, derived, BOS_LOCATE_INSTALLDIR) != 0 ||
+               !isAbsolute(candidate)) {
+      // Found relative: the working directory or a relative installation
+      // directory, neither of which may supply code.
+      candidate[0] = '\0';
+    }
+    if (candidate[0] != '\0' && attempt(binding, bind, candidate)) return 0;
+  }
+  return bind(binding, systemName);
+}

@@ -3,14 +3,44 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "bos/install_dir.h"
 #include "zu/bos/bos.h"
 #include "zu/core/error.h"
+#include "zu/mds/critical_section.h"
 #include "zu/security/openssl_binding.h"
 
 namespace {
 
 bool isAbsolute(const char* path) { return path[0] == '/'; }
+
+// out (ZU_PATH_AREA bytes) = a + b + c, or "" when that does not fit.
+void join(char* out, const char* a, const char* b, const char* c) {
+  int n = snprintf(out, ZU_PATH_AREA, "%s%s%s", a, b, c);
+  if (n < 0 || n >= static_cast<int>(ZU_PATH_AREA)) out[0] = '\0';
+}
+
+// The installation directory or its "lib" holding name, into out; "" when
+// neither does or the directory is relative (it would be the working
+// directory's). Sets the directory first when it is still unknown.
+void findInInstallDir(char* out, const char* name) {
+  out[0] = '\0';
+  char installDir[ZU_PATH_AREA + 1];
+  {
+    ZuCriticalSectionHold hold(InstallDirLock);
+    if (bosCopyInstallDir(installDir, sizeof installDir) == 0) {
+      bosSetInstallDir(nullptr);
+      bosCopyInstallDir(installDir, sizeof installDir);
+    }
+  }
+  if (!isAbsolute(installDir)) return;
+  for (const char* folder : {"/", "/lib/"}) {
+    join(out, installDir, folder, name);
+    if (out[0] != '\0' && bosexist(out) != 0) return;
+  }
+  out[0] = '\0';
+}
 
 // Tries one name; on failure clears its error when more attempts follow.
 bool attempt(UtlLibCallMapper& binding, ZuBindByName bind, const char* name) {
@@ -63,15 +93,9 @@ int zuBindWithFallback(UtlLibCallMapper& binding, ZuBindByName bind, const char*
     candidate[0] = '\0';
     if (directory[0] != '\0') {
       // A relative module directory would name the working directory.
-      if (isAbsolute(directory)) {
-        int n = snprintf(candidate, sizeof candidate, "%s%s", directory, derived);
-        if (n < 0 || static_cast<size_t>(n) >= sizeof candidate) candidate[0] = '\0';
-      }
-    } else if (bosLocateFile(candidate, derived, BOS_LOCATE_INSTALLDIR) != 0 ||
-               !isAbsolute(candidate)) {
-      // Found relative: the working directory or a relative installation
-      // directory, neither of which may supply code.
-      candidate[0] = '\0';
+      if (isAbsolute(directory)) join(candidate, directory, "", derived);
+    } else {
+      findInInstallDir(candidate, derived);
     }
     if (candidate[0] != '\0' && attempt(binding, bind, candidate)) return 0;
   }

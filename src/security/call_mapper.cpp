@@ -35,6 +35,8 @@ int CallMapper::setDLLName(const char* name) {
 }
 
 int CallMapper::setDLLEntryPoint(const char* name, uint32_t slot) {
+  // A null handle would make dlsym search the whole process.
+  if (handle_ == nullptr || slots_ == nullptr || list_ == nullptr || slot >= list_->count) return 1;
   dlerror();
   void* address = dlsym(handle_, name);
   if (address == nullptr) {

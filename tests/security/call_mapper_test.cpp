@@ -2,6 +2,7 @@
 // threads at once.
 #include "zu/security/call_mapper.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -208,6 +209,47 @@ TEST(ConcurrentCallMapperCache, ManyThreadsBindingOneLibraryShareOneMapper) {
   EXPECT_NE(bindings[0]->getCallMapper(), bindings[1]->getCallMapper());
   EXPECT_EQ(2, runs.load());
   for (CountingBinding* binding : bindings) delete binding;
+}
+
+// The real libcrypto with seeding under the lock: every thread gets the one
+// mapper, and each can call through it.
+TEST(ConcurrentCallMapperCache, ManyThreadsBindingLibcryptoAtOnce) {
+  std::string directory;
+  {
+    ZuCryptoCallMapper probe;
+    ASSERT_EQ(0, probe.load(nullptr));
+    Dl_info info{};
+    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(probe.getCallMapper()->entry(ZuCryptoCallMapper::RAND_POLL)), &info));
+    directory = info.dli_fname;
+    directory.erase(directory.rfind('/'));
+  }
+  // A spelling no other test binds: the threads race to make its mapper.
+  const std::string name = directory + "/./././libcrypto.so.3";
+  constexpr int kThreads = 12;
+  std::atomic<int> ready{0};
+  std::vector<ZuCryptoCallMapper> bindings(kThreads);
+  std::vector<int> results(kThreads, -1);
+  std::vector<unsigned long> versions(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      bindings[i].setPRNGSeedOptions(nullptr, 16, 0);
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      results[i] = bindings[i].initialize(name.c_str());
+      if (results[i] == 0) versions[i] = bindings[i].openssl_version_num();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  int seeded = 0;
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(0, results[i]) << i;
+    EXPECT_EQ(bindings[0].getCallMapper(), bindings[i].getCallMapper()) << i;
+    EXPECT_GE(versions[i], 0x30000000ul) << i;
+    if (bindings[i].getSeedBytesLoaded() != 0) ++seeded;
+  }
+  // The one thread that made the mapper seeded; the others found it made.
+  EXPECT_EQ(1, seeded);
 }
 
 }  // namespace

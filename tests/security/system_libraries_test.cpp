@@ -183,6 +183,38 @@ TEST(OpenSSLBinding, TlsContextThroughTheSlots) {
   ssl.ssl_ctx_free(context);
 }
 
+// MD4, RC4 and two-key triple-DES are served without the legacy provider:
+// the bindings load no provider into the host's default context.
+TEST(OpenSSLBinding, LoadsNoProviderIntoTheDefaultContext) {
+  int status = zutest::inChild([] {
+    void* crypto = dlopen("libcrypto.so.3", RTLD_NOW);
+    CHILD_CHECK(crypto != nullptr);
+    auto available = reinterpret_cast<int (*)(void*, const char*)>(dlsym(crypto, "OSSL_PROVIDER_available"));
+    CHILD_CHECK(available != nullptr);
+    const int legacyBefore = available(nullptr, "legacy");
+
+    ZuSSLCallMapper ssl;
+    ZuCryptoCallMapper seeded;
+    ZuCipherCallMapper cipher;
+    CHILD_CHECK(ssl.load(nullptr) == 0);
+    CHILD_CHECK(seeded.load(nullptr) == 0);
+    CHILD_CHECK(cipher.load(nullptr) == 0);
+    CHILD_CHECK(seeded.openssl_add_all_algorithms_conf() == 1);
+    unsigned char md[16];
+    cipher.md4(bytes(std::string("abc")), 3, md);
+    evp_cipher_ctx_st* context = cipher.evp_cipher_ctx_new();
+    const std::string key(24, 'k');
+    const std::string iv(8, 'i');
+    CHILD_CHECK(cipher.evp_encryptinit_ex(context, cipher.evp_des_ede_cbc(), nullptr, bytes(key), bytes(iv)) == 1);
+    CHILD_CHECK(cipher.evp_encryptinit_ex(context, cipher.evp_des_ede3_cbc(), nullptr, bytes(key), bytes(iv)) == 1);
+    cipher.evp_cipher_ctx_free(context);
+
+    CHILD_CHECK(available(nullptr, "legacy") == legacyBefore);
+    return 0;
+  });
+  EXPECT_EQ(0, status);
+}
+
 TEST(GSSBinding, SystemLibraryBindsAndCallsThrough) {
   zutest::ErrorListScope scope;
   ZuGSSCallMapper gss;

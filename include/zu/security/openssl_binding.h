@@ -3,7 +3,8 @@
 // calls the entry point of the same name through the shared slot table.
 // The bound interface is that of OpenSSL 3; where OpenSSL renamed an entry
 // point the wrapper keeps its name and calls the successor, and operations
-// OpenSSL dropped do nothing. OpenSSL's types stay opaque.
+// OpenSSL dropped do nothing. OpenSSL's types stay opaque; its signatures
+// keep the platform's long, which the calls must match.
 #ifndef ZU_SECURITY_OPENSSL_BINDING_H
 #define ZU_SECURITY_OPENSSL_BINDING_H
 

@@ -18,9 +18,7 @@ ZuArray CallMapperCache;
 namespace {
 
 // The cache owns its mappers; made once, on first use under the lock.
-void ownElements() ZU_REQUIRES(CallMapperLock) {
-  CallMapperCache.flags |= ZuArray::OWNS_ELEMENTS;
-}
+void ownElements() ZU_REQUIRES(CallMapperLock) { CallMapperCache.flags |= ZuArray::OWNS_ELEMENTS; }
 
 }  // namespace
 
@@ -88,8 +86,18 @@ int UtlLibCallMapper::setLibraryName(const char* name) {
   return 0;
 }
 
+int UtlLibCallMapper::bindList(const char* name, const ZuSymbolList* list) {
+  list_ = list;
+  if (setLibraryName(name) != 0) {
+    mapper_ = nullptr;
+    return 1;
+  }
+  return initialize();
+}
+
 int UtlLibCallMapper::initialize() {
   ZuCriticalSectionHold hold(CallMapperLock);
+  mapper_ = nullptr;  // a failed binding has none, whatever it had before
   if (libraryName_ == nullptr || list_ == nullptr) return 1;
   ownElements();
 

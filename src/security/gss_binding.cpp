@@ -9,16 +9,16 @@ namespace {
 
 using G = ZuGSSCallMapper;
 const ZuSymbolEntry gssFunctionEntries[] = {
-    {"gss_import_name", G::GSS_IMPORT_NAME},
-    {"gss_acquire_cred", G::GSS_ACQUIRE_CRED},
-    {"gss_init_sec_context", G::GSS_INIT_SEC_CONTEXT},
-    {"gss_delete_sec_context", G::GSS_DELETE_SEC_CONTEXT},
-    {"gss_release_buffer", G::GSS_RELEASE_BUFFER},
-    {"gss_release_cred", G::GSS_RELEASE_CRED},
-    {"gss_release_name", G::GSS_RELEASE_NAME},
-    {"gss_wrap", G::GSS_WRAP},
-    {"gss_unwrap", G::GSS_UNWRAP},
-    {"gss_wrap_size_limit", G::GSS_WRAP_SIZE_LIMIT},
+    {"gss_import_name", G::SLOT_GSS_IMPORT_NAME},
+    {"gss_acquire_cred", G::SLOT_GSS_ACQUIRE_CRED},
+    {"gss_init_sec_context", G::SLOT_GSS_INIT_SEC_CONTEXT},
+    {"gss_delete_sec_context", G::SLOT_GSS_DELETE_SEC_CONTEXT},
+    {"gss_release_buffer", G::SLOT_GSS_RELEASE_BUFFER},
+    {"gss_release_cred", G::SLOT_GSS_RELEASE_CRED},
+    {"gss_release_name", G::SLOT_GSS_RELEASE_NAME},
+    {"gss_wrap", G::SLOT_GSS_WRAP},
+    {"gss_unwrap", G::SLOT_GSS_UNWRAP},
+    {"gss_wrap_size_limit", G::SLOT_GSS_WRAP_SIZE_LIMIT},
 };
 static_assert(sizeof gssFunctionEntries / sizeof gssFunctionEntries[0] == G::SLOT_COUNT);
 const ZuSymbolList gssFunctions = {gssFunctionEntries, G::SLOT_COUNT};
@@ -26,45 +26,41 @@ const ZuSymbolList gssFunctions = {gssFunctionEntries, G::SLOT_COUNT};
 }  // namespace
 
 int ZuGSSCallMapper::initialize(const char* libraryName) {
-  setSymbolList(&gssFunctions);
-  if (libraryName != nullptr) {
-    if (setLibraryName(libraryName) != 0) return 1;
-    return UtlLibCallMapper::initialize();
-  }
+  if (libraryName != nullptr) return bindList(libraryName, &gssFunctions);
   // The development name is often absent where only the runtime library is
   // installed.
-  if (setLibraryName(kDefaultGssLibrary) == 0 && UtlLibCallMapper::initialize() == 0) return 0;
+  if (bindList(kDefaultGssLibrary, &gssFunctions) == 0) return 0;
   ZuErrorKeeper::clearLastError();
-  if (setLibraryName(kSystemGssLibrary) != 0) return 1;
-  return UtlLibCallMapper::initialize();
+  return bindList(kSystemGssLibrary, &gssFunctions);
 }
 
-uint32_t ZuGSSCallMapper::gss_import_name(uint32_t* minor, const ZuGssBuffer* name,
-                                          const ZuGssOid* type, ZuGssName* out) const {
+uint32_t ZuGSSCallMapper::gss_import_name(uint32_t* minor, const ZuGssBuffer* name, const ZuGssOid* type,
+                                          ZuGssName* out) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, const ZuGssBuffer*, const ZuGssOid*, ZuGssName*)>(
-      GSS_IMPORT_NAME)(minor, name, type, out);
+  return fn<uint32_t (*)(uint32_t*, const ZuGssBuffer*, const ZuGssOid*, ZuGssName*)>(SLOT_GSS_IMPORT_NAME)(
+      minor, name, type, out);
 }
 
 uint32_t ZuGSSCallMapper::gss_acquire_cred(uint32_t* minor, ZuGssName name, uint32_t timeRequested,
-                                           const ZuGssOidSet* mechanisms, int usage,
-                                           ZuGssCredential* out, ZuGssOidSet** actualMechanisms,
-                                           uint32_t* timeGranted) const {
+                                           const ZuGssOidSet* mechanisms, int usage, ZuGssCredential* out,
+                                           ZuGssOidSet** actualMechanisms, uint32_t* timeGranted) const {
   ZuCriticalSectionHold hold(GSSLock);
   return fn<uint32_t (*)(uint32_t*, ZuGssName, uint32_t, const ZuGssOidSet*, int, ZuGssCredential*,
-                         ZuGssOidSet**, uint32_t*)>(GSS_ACQUIRE_CRED)(
+                         ZuGssOidSet**, uint32_t*)>(SLOT_GSS_ACQUIRE_CRED)(
       minor, name, timeRequested, mechanisms, usage, out, actualMechanisms, timeGranted);
 }
 
-uint32_t ZuGSSCallMapper::gss_init_sec_context(
-    uint32_t* minor, ZuGssCredential credential, ZuGssContext* context, ZuGssName target,
-    const ZuGssOid* mechanism, uint32_t flags, uint32_t timeRequested,
-    const ZuGssChannelBindings* bindings, const ZuGssBuffer* inputToken, ZuGssOid** actualMechanism,
-    ZuGssBuffer* outputToken, uint32_t* flagsGranted, uint32_t* timeGranted) const {
+uint32_t ZuGSSCallMapper::gss_init_sec_context(uint32_t* minor, ZuGssCredential credential,
+                                               ZuGssContext* context, ZuGssName target,
+                                               const ZuGssOid* mechanism, uint32_t flags,
+                                               uint32_t timeRequested, const ZuGssChannelBindings* bindings,
+                                               const ZuGssBuffer* inputToken, ZuGssOid** actualMechanism,
+                                               ZuGssBuffer* outputToken, uint32_t* flagsGranted,
+                                               uint32_t* timeGranted) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssCredential, ZuGssContext*, ZuGssName, const ZuGssOid*,
-                         uint32_t, uint32_t, const ZuGssChannelBindings*, const ZuGssBuffer*,
-                         ZuGssOid**, ZuGssBuffer*, uint32_t*, uint32_t*)>(GSS_INIT_SEC_CONTEXT)(
+  return fn<uint32_t (*)(uint32_t*, ZuGssCredential, ZuGssContext*, ZuGssName, const ZuGssOid*, uint32_t,
+                         uint32_t, const ZuGssChannelBindings*, const ZuGssBuffer*, ZuGssOid**, ZuGssBuffer*,
+                         uint32_t*, uint32_t*)>(SLOT_GSS_INIT_SEC_CONTEXT)(
       minor, credential, context, target, mechanism, flags, timeRequested, bindings, inputToken,
       actualMechanism, outputToken, flagsGranted, timeGranted);
 }
@@ -72,46 +68,44 @@ uint32_t ZuGSSCallMapper::gss_init_sec_context(
 uint32_t ZuGSSCallMapper::gss_delete_sec_context(uint32_t* minor, ZuGssContext* context,
                                                  ZuGssBuffer* outputToken) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssContext*, ZuGssBuffer*)>(GSS_DELETE_SEC_CONTEXT)(
-      minor, context, outputToken);
+  return fn<uint32_t (*)(uint32_t*, ZuGssContext*, ZuGssBuffer*)>(SLOT_GSS_DELETE_SEC_CONTEXT)(minor, context,
+                                                                                               outputToken);
 }
 
 uint32_t ZuGSSCallMapper::gss_release_buffer(uint32_t* minor, ZuGssBuffer* buffer) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssBuffer*)>(GSS_RELEASE_BUFFER)(minor, buffer);
+  return fn<uint32_t (*)(uint32_t*, ZuGssBuffer*)>(SLOT_GSS_RELEASE_BUFFER)(minor, buffer);
 }
 
 uint32_t ZuGSSCallMapper::gss_release_cred(uint32_t* minor, ZuGssCredential* credential) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssCredential*)>(GSS_RELEASE_CRED)(minor, credential);
+  return fn<uint32_t (*)(uint32_t*, ZuGssCredential*)>(SLOT_GSS_RELEASE_CRED)(minor, credential);
 }
 
 uint32_t ZuGSSCallMapper::gss_release_name(uint32_t* minor, ZuGssName* name) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssName*)>(GSS_RELEASE_NAME)(minor, name);
+  return fn<uint32_t (*)(uint32_t*, ZuGssName*)>(SLOT_GSS_RELEASE_NAME)(minor, name);
 }
 
-uint32_t ZuGSSCallMapper::gss_wrap(uint32_t* minor, ZuGssContext context, int confidential,
-                                   uint32_t qop, const ZuGssBuffer* input, int* confidentialDone,
+uint32_t ZuGSSCallMapper::gss_wrap(uint32_t* minor, ZuGssContext context, int confidential, uint32_t qop,
+                                   const ZuGssBuffer* input, int* confidentialDone,
                                    ZuGssBuffer* output) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssContext, int, uint32_t, const ZuGssBuffer*, int*,
-                         ZuGssBuffer*)>(GSS_WRAP)(minor, context, confidential, qop, input,
-                                                  confidentialDone, output);
+  return fn<uint32_t (*)(uint32_t*, ZuGssContext, int, uint32_t, const ZuGssBuffer*, int*, ZuGssBuffer*)>(
+      SLOT_GSS_WRAP)(minor, context, confidential, qop, input, confidentialDone, output);
 }
 
 uint32_t ZuGSSCallMapper::gss_unwrap(uint32_t* minor, ZuGssContext context, const ZuGssBuffer* input,
-                                     ZuGssBuffer* output, int* confidentialDone,
-                                     uint32_t* qop) const {
+                                     ZuGssBuffer* output, int* confidentialDone, uint32_t* qop) const {
   ZuCriticalSectionHold hold(GSSLock);
-  return fn<uint32_t (*)(uint32_t*, ZuGssContext, const ZuGssBuffer*, ZuGssBuffer*, int*,
-                         uint32_t*)>(GSS_UNWRAP)(minor, context, input, output, confidentialDone, qop);
+  return fn<uint32_t (*)(uint32_t*, ZuGssContext, const ZuGssBuffer*, ZuGssBuffer*, int*, uint32_t*)>(
+      SLOT_GSS_UNWRAP)(minor, context, input, output, confidentialDone, qop);
 }
 
-uint32_t ZuGSSCallMapper::gss_wrap_size_limit(uint32_t* minor, ZuGssContext context,
-                                              int confidential, uint32_t qop, uint32_t outputSize,
+uint32_t ZuGSSCallMapper::gss_wrap_size_limit(uint32_t* minor, ZuGssContext context, int confidential,
+                                              uint32_t qop, uint32_t outputSize,
                                               uint32_t* maxInputSize) const {
   ZuCriticalSectionHold hold(GSSLock);
   return fn<uint32_t (*)(uint32_t*, ZuGssContext, int, uint32_t, uint32_t, uint32_t*)>(
-      GSS_WRAP_SIZE_LIMIT)(minor, context, confidential, qop, outputSize, maxInputSize);
+      SLOT_GSS_WRAP_SIZE_LIMIT)(minor, context, confidential, qop, outputSize, maxInputSize);
 }

@@ -39,8 +39,7 @@ uint32_t cachedMappers() {
 // A binding over a list of the test's choosing that counts its initEx runs.
 class CountingBinding : public UtlLibCallMapper {
  public:
-  CountingBinding(const char* library, const ZuSymbolList* list, std::atomic<int>* runs)
-      : runs_(runs) {
+  CountingBinding(const char* library, const ZuSymbolList* list, std::atomic<int>* runs) : runs_(runs) {
     setLibraryName(library);
     setSymbolList(list);
   }
@@ -117,10 +116,18 @@ TEST(CallMapper, LibraryThatDoesNotOpenFailsNamingIt) {
   EXPECT_EQ(0, status);
 }
 
-TEST(CallMapper, NullNameFailsAtOnce) {
+// A binding that fails keeps no mapper, not even the one it had.
+TEST(CallMapper, FailedRebindingLeavesNoMapper) {
+  zutest::ErrorListScope scope;
   ZuCipherCallMapper binding;
   EXPECT_EQ(1, binding.initialize(nullptr));
   EXPECT_FALSE(binding.isBound());
+  for (const std::string& next : {std::string(), kStandInWithoutSha1, kFixtures + "/none.so"}) {
+    ASSERT_EQ(0, binding.initialize(kFullStandIn.c_str()));
+    ASSERT_TRUE(binding.isBound());
+    EXPECT_EQ(1, binding.initialize(next.empty() ? nullptr : next.c_str())) << next;
+    EXPECT_FALSE(binding.isBound()) << next;
+  }
 }
 
 TEST(CallMapper, NameLimitIsTheWorkingArea) {
@@ -219,7 +226,9 @@ TEST(ConcurrentCallMapperCache, ManyThreadsBindingLibcryptoAtOnce) {
     ZuCryptoCallMapper probe;
     ASSERT_EQ(0, probe.load(nullptr));
     Dl_info info{};
-    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(probe.getCallMapper()->entry(ZuCryptoCallMapper::RAND_POLL)), &info));
+    ASSERT_NE(
+        0, dladdr(reinterpret_cast<void*>(probe.getCallMapper()->entry(ZuCryptoCallMapper::SLOT_RAND_POLL)),
+                  &info));
     directory = info.dli_fname;
     directory.erase(directory.rfind('/'));
   }

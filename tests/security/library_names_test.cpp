@@ -27,7 +27,8 @@ std::string libraryOf(const UtlLibCallMapper& binding) {
 
 std::string copyTo(const std::string& path) {
   std::string output;
-  zutest::runCommand("mkdir -p \"$(dirname '" + path + "')\" && cp '" + kStandIn + "' '" + path + "'", &output);
+  zutest::runCommand("mkdir -p \"$(dirname '" + path + "')\" && cp '" + kStandIn + "' '" + path + "'",
+                     &output);
   return path;
 }
 
@@ -38,12 +39,9 @@ TEST(DerivedLibraryName, FromTheModuleName) {
     const char* directory;
   };
   const Case cases[] = {
-      {"XKdrv27", "libXKssl27.so", ""},
-      {"XKdrv27r", "libXKssl27.so", ""},
-      {"XKdrv27R", "libXKssl27.so", ""},
-      {"/opt/xk/lib/XKdrv27", "libXKssl27.so", "/opt/xk/lib/"},
-      {"lib/XKodbc25r", "libXKssl25.so", "lib/"},
-      {"abc", "libabsslbc.so", ""},
+      {"XKdrv27", "libXKssl27.so", ""},           {"XKdrv27r", "libXKssl27.so", ""},
+      {"XKdrv27R", "libXKssl27.so", ""},          {"/opt/xk/lib/XKdrv27", "libXKssl27.so", "/opt/xk/lib/"},
+      {"lib/XKodbc25r", "libXKssl25.so", "lib/"}, {"abc", "libabsslbc.so", ""},
   };
   for (const Case& c : cases) {
     char name[ZU_PATH_AREA];
@@ -164,7 +162,9 @@ TEST(RandomSeeding, SeedFileAndByteCount) {
     ZuCryptoCallMapper crypto;
     ASSERT_EQ(0, crypto.load(nullptr));
     Dl_info info{};
-    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(crypto.getCallMapper()->entry(ZuCryptoCallMapper::RAND_POLL)), &info));
+    ASSERT_NE(
+        0, dladdr(reinterpret_cast<void*>(crypto.getCallMapper()->entry(ZuCryptoCallMapper::SLOT_RAND_POLL)),
+                  &info));
     cryptoPath = info.dli_fname;
     ASSERT_EQ('/', cryptoPath[0]);
   }

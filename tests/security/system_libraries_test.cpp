@@ -67,8 +67,8 @@ TEST(OpenSSLBinding, SystemLibrariesBindEveryEntry) {
   for (const Case& c : cases) {
     for (uint32_t slot = 0; slot < c.slots; ++slot) {
       // The two operations OpenSSL 3 no longer has are not looked up.
-      bool dropped = &c.binding == &crypto &&
-                     (slot == ZuCryptoCallMapper::BIO_SET || slot == ZuCryptoCallMapper::EVP_CLEANUP);
+      bool dropped = &c.binding == &crypto && (slot == ZuCryptoCallMapper::SLOT_BIO_SET ||
+                                               slot == ZuCryptoCallMapper::SLOT_EVP_CLEANUP);
       ZuEntryPoint entry = c.binding.getCallMapper()->entry(slot);
       if (dropped) {
         EXPECT_EQ(nullptr, entry) << slot;
@@ -96,8 +96,7 @@ TEST(OpenSSLBinding, DigestsAndHmacThroughTheSlots) {
       {&ZuCipherCallMapper::md4, 16, "a448017aaf21d8525fc10ae87aa6729d"},
       {&ZuCipherCallMapper::md5, 16, "900150983cd24fb0d6963f7d28e17f72"},
       {&ZuCipherCallMapper::sha1, 20, "a9993e364706816aba3e25717850c26c9cd0d89d"},
-      {&ZuCipherCallMapper::sha256, 32,
-       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {&ZuCipherCallMapper::sha256, 32, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
   };
   for (const Case& c : cases) {
     memset(md, 0, sizeof md);
@@ -135,7 +134,8 @@ TEST(OpenSSLBinding, CiphersThroughTheSlots) {
   // And back through the direction-neutral calls.
   unsigned char back[32];
   ASSERT_EQ(1, cipher.evp_cipher_ctx_reset(context));
-  ASSERT_EQ(1, cipher.evp_cipherinit_ex(context, cipher.evp_aes_128_cbc(), nullptr, bytes(key), bytes(iv), 0));
+  ASSERT_EQ(1,
+            cipher.evp_cipherinit_ex(context, cipher.evp_aes_128_cbc(), nullptr, bytes(key), bytes(iv), 0));
   ASSERT_EQ(1, cipher.evp_cipher_ctx_set_padding(context, 0));
   ASSERT_EQ(1, cipher.evp_cipherupdate(context, back, &length, out, 16));
   int tail = 0;
@@ -205,8 +205,10 @@ TEST(OpenSSLBinding, LoadsNoProviderIntoTheDefaultContext) {
     evp_cipher_ctx_st* context = cipher.evp_cipher_ctx_new();
     const std::string key(24, 'k');
     const std::string iv(8, 'i');
-    CHILD_CHECK(cipher.evp_encryptinit_ex(context, cipher.evp_des_ede_cbc(), nullptr, bytes(key), bytes(iv)) == 1);
-    CHILD_CHECK(cipher.evp_encryptinit_ex(context, cipher.evp_des_ede3_cbc(), nullptr, bytes(key), bytes(iv)) == 1);
+    CHILD_CHECK(
+        cipher.evp_encryptinit_ex(context, cipher.evp_des_ede_cbc(), nullptr, bytes(key), bytes(iv)) == 1);
+    CHILD_CHECK(
+        cipher.evp_encryptinit_ex(context, cipher.evp_des_ede3_cbc(), nullptr, bytes(key), bytes(iv)) == 1);
     cipher.evp_cipher_ctx_free(context);
 
     CHILD_CHECK(available(nullptr, "legacy") == legacyBefore);
@@ -222,8 +224,7 @@ TEST(GSSBinding, SystemLibraryBindsAndCallsThrough) {
   // The development name may be missing; its failure is not left behind.
   EXPECT_EQ(0u, scope.list().getCount());
   for (uint32_t slot = 0; slot < ZuGSSCallMapper::SLOT_COUNT; ++slot) {
-    EXPECT_NE(std::string::npos, libraryOf(gss.getCallMapper()->entry(slot)).find("libgssapi_krb5"))
-        << slot;
+    EXPECT_NE(std::string::npos, libraryOf(gss.getCallMapper()->entry(slot)).find("libgssapi_krb5")) << slot;
   }
 
   std::string service = "zu@localhost";

@@ -4,10 +4,9 @@
 #ifndef ZU_SECURITY_CALL_MAPPER_H
 #define ZU_SECURITY_CALL_MAPPER_H
 
-#include "zu/base/export.h"
-
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/base/object.h"
 #include "zu/base/types.h"
 
@@ -91,6 +90,9 @@ class ZU_EXPORT UtlLibCallMapper : public ZuObject {
   // Replaces the stored name with a heap copy; 0/1.
   int setLibraryName(const char* name);
   void setSymbolList(const ZuSymbolList* list) { list_ = list; }
+  // Takes a copy of name (null fails, leaving no mapper) and list, then
+  // initialize(). 0/1.
+  int bindList(const char* name, const ZuSymbolList* list);
   // REQUIRES: isBound().
   template <typename Fn>
   Fn fn(uint32_t slot) const {

@@ -4,11 +4,10 @@
 #ifndef ZU_SECURITY_GSS_BINDING_H
 #define ZU_SECURITY_GSS_BINDING_H
 
-#include "zu/base/export.h"
-
 #include <cstddef>
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/security/call_mapper.h"
 
 // The data types of the GSSAPI C binding; handles stay opaque.
@@ -41,9 +40,17 @@ struct ZuGssChannelBindings {
 class ZU_EXPORT ZuGSSCallMapper : public UtlLibCallMapper {
  public:
   enum Slot : uint32_t {
-    GSS_IMPORT_NAME, GSS_ACQUIRE_CRED, GSS_INIT_SEC_CONTEXT, GSS_DELETE_SEC_CONTEXT,
-    GSS_RELEASE_BUFFER, GSS_RELEASE_CRED, GSS_RELEASE_NAME, GSS_WRAP, GSS_UNWRAP,
-    GSS_WRAP_SIZE_LIMIT, SLOT_COUNT
+    SLOT_GSS_IMPORT_NAME,
+    SLOT_GSS_ACQUIRE_CRED,
+    SLOT_GSS_INIT_SEC_CONTEXT,
+    SLOT_GSS_DELETE_SEC_CONTEXT,
+    SLOT_GSS_RELEASE_BUFFER,
+    SLOT_GSS_RELEASE_CRED,
+    SLOT_GSS_RELEASE_NAME,
+    SLOT_GSS_WRAP,
+    SLOT_GSS_UNWRAP,
+    SLOT_GSS_WRAP_SIZE_LIMIT,
+    SLOT_COUNT
   };
 
   // A null name means "libgssapi_krb5.so", and then the system's versioned
@@ -68,8 +75,8 @@ class ZU_EXPORT ZuGSSCallMapper : public UtlLibCallMapper {
   uint32_t gss_release_name(uint32_t* minor, ZuGssName* name) const;
   uint32_t gss_wrap(uint32_t* minor, ZuGssContext context, int confidential, uint32_t qop,
                     const ZuGssBuffer* input, int* confidentialDone, ZuGssBuffer* output) const;
-  uint32_t gss_unwrap(uint32_t* minor, ZuGssContext context, const ZuGssBuffer* input,
-                      ZuGssBuffer* output, int* confidentialDone, uint32_t* qop) const;
+  uint32_t gss_unwrap(uint32_t* minor, ZuGssContext context, const ZuGssBuffer* input, ZuGssBuffer* output,
+                      int* confidentialDone, uint32_t* qop) const;
   uint32_t gss_wrap_size_limit(uint32_t* minor, ZuGssContext context, int confidential, uint32_t qop,
                                uint32_t outputSize, uint32_t* maxInputSize) const;
 };

@@ -15,7 +15,7 @@
 #include "zu/base/export.h"
 #include "zu/security/call_mapper.h"
 
-struct asn1_item_st;
+struct ASN1_ITEM_st;
 struct asn1_object_st;
 struct asn1_string_st;
 struct ASN1_VALUE_st;
@@ -463,8 +463,8 @@ class ZU_EXPORT ZuCryptoCallMapper : public UtlLibCallMapper {
     return fn<int (*)(x509_store_st*, unsigned long)>(SLOT_X509_STORE_SET_FLAGS)(store, flags);
   }
   ASN1_VALUE_st* ASN1_item_d2i(ASN1_VALUE_st** out, const unsigned char** in, long length,
-                               const asn1_item_st* item) const {
-    return fn<ASN1_VALUE_st* (*)(ASN1_VALUE_st**, const unsigned char**, long, const asn1_item_st*)>(
+                               const ASN1_ITEM_st* item) const {
+    return fn<ASN1_VALUE_st* (*)(ASN1_VALUE_st**, const unsigned char**, long, const ASN1_ITEM_st*)>(
         SLOT_ASN1_ITEM_D2I)(out, in, length, item);
   }
   void* x509_store_ctx_get_ex_data(const x509_store_ctx_st* c, int index) const {

@@ -4,10 +4,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "support/test_support.h"
+#include "zu/mds/critical_section.h"
 #include "zu/security/gss_binding.h"
 #include "zu/security/openssl_binding.h"
 
@@ -245,6 +249,33 @@ TEST(GSSBinding, ExplicitNameHasNoFallback) {
   EXPECT_EQ(1, gss.initialize("libgssapi_nothing.so"));
   EXPECT_FALSE(gss.isBound());
   EXPECT_EQ(ZU_ERR_LIBRARY_NOT_OPENED, scope.lastNumber());
+}
+
+// Every GSSAPI call waits for GSSLock: a call started while the lock is held
+// elsewhere returns only after it is released.
+TEST(ConcurrentGSSBinding, CallsWaitForTheGssLock) {
+  ZuGSSCallMapper gss;
+  ASSERT_EQ(0, gss.initialize(nullptr));
+  std::atomic<bool> started{false};
+  std::atomic<bool> returned{false};
+  uint32_t major = 1;
+  std::thread caller;
+  {
+    ZuCriticalSectionHold hold(GSSLock);
+    caller = std::thread([&] {
+      started = true;
+      uint32_t minor = 0;
+      ZuGssBuffer empty = {0, nullptr};
+      major = gss.gss_release_buffer(&minor, &empty);
+      returned = true;
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load());
+  }
+  caller.join();
+  EXPECT_TRUE(returned.load());
+  EXPECT_EQ(0u, major);
 }
 
 }  // namespace

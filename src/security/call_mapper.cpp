@@ -17,7 +17,7 @@ ZuArray CallMapperCache;
 
 namespace {
 
-// The cache owns its mappers; made once, on first use under the lock.
+// The cache owns its mappers (and destroys them at exit).
 void ownElements() ZU_REQUIRES(CallMapperLock) { CallMapperCache.flags |= ZuArray::OWNS_ELEMENTS; }
 
 }  // namespace

@@ -29,8 +29,10 @@ int ZuGSSCallMapper::initialize(const char* libraryName) {
   if (libraryName != nullptr) return bindList(libraryName, &gssFunctions);
   // The development name is often absent where only the runtime library is
   // installed.
-  if (bindList(kDefaultGssLibrary, &gssFunctions) == 0) return 0;
-  ZuErrorKeeper::clearLastError();
+  auto bindGss = [](UtlLibCallMapper& binding, const char* name) {
+    return static_cast<ZuGSSCallMapper&>(binding).bindList(name, &gssFunctions);
+  };
+  if (zuTryBinding(*this, bindGss, kDefaultGssLibrary) == 0) return 0;
   return bindList(kSystemGssLibrary, &gssFunctions);
 }
 

@@ -42,14 +42,19 @@ void findInInstallDir(char* out, const char* name) {
   out[0] = '\0';
 }
 
-// Tries one name; on failure clears its error when more attempts follow.
 bool attempt(UtlLibCallMapper& binding, ZuBindByName bind, const char* name) {
-  if (bind(binding, name) == 0) return true;
-  ZuErrorKeeper::clearLastError();
-  return false;
+  return zuTryBinding(binding, bind, name) == 0;
 }
 
 }  // namespace
+
+int zuTryBinding(UtlLibCallMapper& binding, ZuBindByName bind, const char* name) {
+  ZuErrorList* list = ZuErrorKeeper::getErrorList();
+  uint32_t before = list != nullptr ? list->getCount() : 0;
+  if (bind(binding, name) == 0) return 0;
+  while (list != nullptr && list->getCount() > before) ZuError::release(list->removeLastError());
+  return 1;
+}
 
 int zuDeriveLibraryName(const char* module, char* name, char* directory) {
   name[0] = '\0';

@@ -24,6 +24,10 @@ int zuDeriveLibraryName(const char* module, char* name, char* directory);
 // Binds with one library name; 0/1.
 using ZuBindByName = int (*)(UtlLibCallMapper& binding, const char* name);
 
+// bind with name; when it fails, the errors it added are removed (those
+// already on the list stay), since another name follows. 0/1.
+int zuTryBinding(UtlLibCallMapper& binding, ZuBindByName bind, const char* name);
+
 // The configured name alone when given (nonempty). Otherwise the derived
 // name through the loader's own search; then the derived name in the
 // module's directory, or else in the installation directory or its "lib"

@@ -108,13 +108,16 @@ TEST(LibraryFallback, TriesNamesInOrderAndNeverTheWorkingDirectory) {
       std::string module = c.module;
       BZUHINST = module.data();
       zutest::ErrorListScope scope;
+      addError(ZU_ERR_FILE_NOT_FOUND) << "earlier";
       ZuCipherCallMapper cipher;
       CHILD_CHECK(cipher.load(c.configured.empty() ? nullptr : c.configured.c_str()) == 0);
       std::string bound = libraryOf(cipher);
       CHILD_CHECK(bound.size() >= c.expected.size());
       CHILD_CHECK_STR(c.expected, bound.substr(bound.size() - c.expected.size()));
-      // Failed attempts before the one that worked leave nothing behind.
-      CHILD_CHECK(scope.list().getCount() == 0);
+      // Failed attempts before the one that worked leave nothing behind,
+      // and take nothing that was there before.
+      CHILD_CHECK(scope.list().getCount() == 1);
+      CHILD_CHECK(scope.lastNumber() == ZU_ERR_FILE_NOT_FOUND);
       return 0;
     });
     EXPECT_EQ(0, status) << c.label;

@@ -223,10 +223,13 @@ TEST(OpenSSLBinding, LoadsNoProviderIntoTheDefaultContext) {
 
 TEST(GSSBinding, SystemLibraryBindsAndCallsThrough) {
   zutest::ErrorListScope scope;
+  addError(ZU_ERR_FILE_NOT_FOUND) << "earlier";
   ZuGSSCallMapper gss;
   ASSERT_EQ(0, gss.initialize(nullptr));
-  // The development name may be missing; its failure is not left behind.
-  EXPECT_EQ(0u, scope.list().getCount());
+  // The development name may be missing; its failure is not left behind,
+  // and what was on the list stays.
+  EXPECT_EQ(1u, scope.list().getCount());
+  EXPECT_EQ(ZU_ERR_FILE_NOT_FOUND, scope.lastNumber());
   for (uint32_t slot = 0; slot < ZuGSSCallMapper::SLOT_COUNT; ++slot) {
     EXPECT_NE(std::string::npos, libraryOf(gss.getCallMapper()->entry(slot)).find("libgssapi_krb5")) << slot;
   }

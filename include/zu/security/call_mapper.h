@@ -4,9 +4,10 @@
 #ifndef ZU_SECURITY_CALL_MAPPER_H
 #define ZU_SECURITY_CALL_MAPPER_H
 
+#include "zu/base/export.h"
+
 #include <cstdint>
 
-#include "zu/base/export.h"
 #include "zu/base/object.h"
 #include "zu/base/types.h"
 

@@ -4,10 +4,11 @@
 #ifndef ZU_SECURITY_GSS_BINDING_H
 #define ZU_SECURITY_GSS_BINDING_H
 
+#include "zu/base/export.h"
+
 #include <cstddef>
 #include <cstdint>
 
-#include "zu/base/export.h"
 #include "zu/security/call_mapper.h"
 
 // The data types of the GSSAPI C binding; handles stay opaque.

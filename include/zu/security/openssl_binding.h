@@ -8,11 +8,12 @@
 #ifndef ZU_SECURITY_OPENSSL_BINDING_H
 #define ZU_SECURITY_OPENSSL_BINDING_H
 
+#include "zu/base/export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "zu/base/export.h"
 #include "zu/security/call_mapper.h"
 
 struct ASN1_ITEM_st;
@@ -51,17 +52,16 @@ using ZuBioCallbackEx = long (*)(bio_st* bio, int operation, const char* argp, s
 
 // SSL_CTX_ctrl and SSL_ctrl commands.
 enum : int {
-  ZU_SSL_CTRL_OPTIONS = 32,
   ZU_SSL_CTRL_MODE = 33,
   ZU_SSL_CTRL_SET_TLSEXT_HOSTNAME = 55,
   ZU_SSL_CTRL_SET_MIN_PROTO_VERSION = 123,
 };
 
-// Every entry of the three lists in one library, or the two files of the
-// SSL and crypto bindings: the derived name, then the module's directory or
-// the installation directory (only when absolute), then the system's
-// OpenSSL. REQUIRES: out holds size bytes. 0/1 (1: no module name to derive
-// from, or it does not fit).
+// The library file derived from the module name (BZUHINST), which holds
+// every entry of the three lists: "lib" + the first two characters of the
+// base name + "ssl" + its last two (a final "r" or "R" not counted) + ".so";
+// XKdrv27 gives libXKssl27.so. REQUIRES: out holds size bytes. 0/1 (1: a
+// base name under three characters, or no room in out).
 ZU_EXPORT int zuDeriveOpenSSLName(char* out, uint32_t size);
 
 // The TLS calls.

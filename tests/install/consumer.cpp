@@ -61,6 +61,19 @@ int numbers() {
   return failures;
 }
 
+// A driver binds the system's libcrypto through the installed library,
+// which itself links none of OpenSSL.
+int boundDigest() {
+  ZuCipherCallMapper cipher;
+  if (check(cipher.load(nullptr) == 0, "binding libcrypto") != 0) return 1;
+  unsigned char md[16];
+  const unsigned char abc[] = {'a', 'b', 'c'};
+  cipher.md5(abc, sizeof abc, md);
+  static const unsigned char expected[16] = {0x90, 0x01, 0x50, 0x98, 0x3c, 0xd2, 0x4f, 0xb0,
+                                             0xd6, 0x96, 0x3f, 0x7d, 0x28, 0xe1, 0x7f, 0x72};
+  return check(memcmp(md, expected, sizeof md) == 0, "MD5 through the binding");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +85,7 @@ int main(int argc, char** argv) {
   int failures = check(n == 7 && strcmp(copy, "install") == 0 && strcmp(dll, "libdrv27") == 0,
                        "string helpers");
   failures += numbers();
+  failures += boundDigest();
   if (argc > 1) failures += catalogTexts(argv[1]);
   return failures == 0 ? 0 : 1;
 }

@@ -29,6 +29,8 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_INVALID_HEX = 2708,          // dehexify: a character that is not a hex digit
   ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
   ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
+  ZU_ERR_LIBRARY_NOT_OPENED = 2733,   // CallMapper::initialize: the loader refused (library)
+  ZU_ERR_ENTRY_POINT_MISSING = 2734,  // CallMapper binding: entry absent (entry point, library)
   ZU_WARN_CONVERT_TRUNCATED = 2735,   // checkVQreturn/checkICUreturn: output cut (01004)
   ZU_WARN_CONVERT_SUBSTITUTED = 2736, // checkVQreturn/checkICUreturn: substituted (01000)
   ZU_ERR_CONVERT_FAILED = 2737,       // check*return: other failures (HY000); strings: bad UTF
@@ -37,6 +39,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_THREAD_CREATE = 2810,        // UtlThreadCreateFail (2811 or 2812 text)
   ZU_MSG_THREAD_LIMIT = 2811,         // catalog text for 2810: the thread limit was reached
   ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template for 2810: other system code (%d1)
+  ZU_ERR_NO_SEED_FILE = 7571,         // ZuCryptoCallMapper::initEx: RANDFILE names no existing file
   ZU_ERR_SCRAMBLE_UNRESTORABLE = 7580, // encrypt type 2: a unit would become a line end or NUL (offset, unit)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)

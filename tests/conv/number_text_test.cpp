@@ -10,6 +10,7 @@
 #include "zu/conv/conversions.h"
 #include "zu/core/error.h"
 #include "support/test_support.h"
+#include "support/integer_extremes.h"
 
 namespace {
 
@@ -224,29 +225,9 @@ TEST(NumberToText, FixedWidth) {
 // several (a value), so this test does not compile.
 namespace {
 
-using AnyInteger = std::variant<short, unsigned short, int, unsigned, long, unsigned long, long long,
-                                unsigned long long, signed char, unsigned char>;
-
-struct IntegerCase {
-  AnyInteger value;
-  const char* text;
-};
-
-const IntegerCase kIntegerExtremes[] = {
-    {short{SHRT_MIN}, "-32768"},
-    {static_cast<unsigned short>(USHRT_MAX), "65535"},
-    {INT_MIN, "-2147483648"},
-    {UINT_MAX, "4294967295"},
-    {LONG_MIN, "-9223372036854775808"},
-    {ULONG_MAX, "18446744073709551615"},
-    {LLONG_MIN, "-9223372036854775808"},
-    {LLONG_MAX, "9223372036854775807"},
-    {ULLONG_MAX, "18446744073709551615"},
-    {static_cast<signed char>(SCHAR_MIN), "-128"},  // int8_t: a number
-    {static_cast<unsigned char>(UCHAR_MAX), "255"},  // uint8_t: a number
-};
-
-std::u16string widen(const char* ascii) { return std::u16string(ascii, ascii + std::strlen(ascii)); }
+using zutest::IntegerCase;
+using zutest::kIntegerExtremes;
+const auto widen = zutest::widenAscii;
 
 TEST(ConvertIntegerTypes, EveryTypeBothWaysWithItsFullValue) {
   zutest::ErrorListScope scope(1);

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "support/integer_extremes.h"
 #include "support/test_support.h"
 #include "zu/core/error.h"
 #include "zu/core/param_string.h"
@@ -17,57 +18,32 @@
 
 namespace {
 
-using AnyInteger = std::variant<short, unsigned short, int, unsigned, long, unsigned long, long long,
-                                unsigned long long, signed char, unsigned char>;
-
-struct Case {
-  AnyInteger value;
-  const char* expected;
-};
-
-// signed char and unsigned char (int8_t, uint8_t) are numbers; plain char
-// is a character (below).
-const Case kExtremes[] = {
-    {short{SHRT_MIN}, "-32768"},
-    {static_cast<unsigned short>(USHRT_MAX), "65535"},
-    {INT_MIN, "-2147483648"},
-    {UINT_MAX, "4294967295"},
-    {LONG_MIN, "-9223372036854775808"},
-    {ULONG_MAX, "18446744073709551615"},
-    {LLONG_MIN, "-9223372036854775808"},
-    {LLONG_MAX, "9223372036854775807"},
-    {ULLONG_MAX, "18446744073709551615"},
-    {static_cast<signed char>(SCHAR_MIN), "-128"},
-    {static_cast<unsigned char>(UCHAR_MAX), "255"},
-    {static_cast<signed char>(-1), "-1"},
-    {0L, "0"},
-};
-
-std::u16string widen(const char* ascii) { return std::u16string(ascii, ascii + std::char_traits<char>::length(ascii)); }
+using zutest::kIntegerExtremes;
+const auto widen = zutest::widenAscii;
 
 std::string bytesOf(const ZuParamString& p) { return std::string(reinterpret_cast<const char*>(p.data), p.length); }
 std::u16string unitsOf(const ZuParamStringW& p) { return std::u16string(p.data, p.length); }
 
 TEST(IntegerParameters, EveryIntegerTypeFillsItsFullValue) {
   zutest::ErrorListScope scope(1);
-  for (const Case& c : kExtremes) {
+  for (const zutest::IntegerCase& c : kIntegerExtremes) {
     std::visit(
         [&](auto value) {
           ZuParamString bytes;
           ASSERT_EQ(bytes.initialize("<%d1|%d2>"), 0);
           bytes << value;
           EXPECT_EQ(bytes.setParam(value), 0);
-          EXPECT_EQ(bytesOf(bytes), std::string("<") + c.expected + "|" + c.expected + ">");
+          EXPECT_EQ(bytesOf(bytes), std::string("<") + c.text + "|" + c.text + ">");
 
           ZuParamStringW units;
           ASSERT_EQ(units.initialize(u"<%d1|%d2>"), 0);
           units << value;
           EXPECT_EQ(units.setParam(value), 0);
-          EXPECT_EQ(unitsOf(units), u"<" + widen(c.expected) + u"|" + widen(c.expected) + u">");
+          EXPECT_EQ(unitsOf(units), u"<" + widen(c.text) + u"|" + widen(c.text) + u">");
 
           addError(1, u"[%d1] [%d2]") << value << value;
           EXPECT_EQ(std::u16string(ZuErrorKeeper::getLastError()->getErrorTextW()),
-                    u"[" + widen(c.expected) + u"] [" + widen(c.expected) + u"]");
+                    u"[" + widen(c.text) + u"] [" + widen(c.text) + u"]");
         },
         c.value);
   }
@@ -77,19 +53,19 @@ TEST(IntegerParameters, EveryIntegerTypeFillsItsFullValue) {
 // that ZuString::concat(unsigned char) appends that byte.
 TEST(IntegerParameters, StringsAppendEveryIntegerTypeInFull) {
   zutest::ErrorListScope scope(1);
-  for (const Case& c : kExtremes) {
+  for (const zutest::IntegerCase& c : kIntegerExtremes) {
     std::visit(
         [&](auto value) {
           ZuStringW units;
           ASSERT_EQ(units.initialize(u"="), 0);
           ASSERT_EQ(units.concat(value), 0);
-          EXPECT_EQ(std::u16string(units.data, units.length), u"=" + widen(c.expected));
+          EXPECT_EQ(std::u16string(units.data, units.length), u"=" + widen(c.text));
           if constexpr (!std::is_same_v<decltype(value), unsigned char>) {
             ZuString bytes;
             ASSERT_EQ(bytes.initialize("="), 0);
             ASSERT_EQ(bytes.concat(value), 0);
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data), bytes.length),
-                      std::string("=") + c.expected);
+                      std::string("=") + c.text);
           }
         },
         c.value);

@@ -25,9 +25,9 @@ class ZU_EXPORT ZuOpenSSLCipher : public ZuCrypto {
   // The binding, bound when needed (for digests); null when binding fails.
   ZuCipherCallMapper* getCipherMapper();
 
-  // Only this library file is tried from now on; null or "" goes back to
-  // the derived name. Takes effect on the next binding. 0/1 (1: over 1,024
-  // characters, the setting unchanged).
+  // Only this library file is tried; null or "" goes back to the derived
+  // name. Read when the cipher binds, so set it before initialize. 0/1 (1:
+  // over 1,024 characters, the setting unchanged).
   int setCryptoLibName(const char* name);
   const char* getCryptoLibName() const { return explicitLibrary_ != 0 ? libraryName_ : nullptr; }
 

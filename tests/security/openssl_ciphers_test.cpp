@@ -544,6 +544,34 @@ TEST(EvpBlockCiphers, FailedCallsWriteZerosAndAreReported) {
   }
 }
 
+// The message names the cipher, the call and OpenSSL's code (the English
+// catalog of the build tree, in a child: the catalog is process-wide).
+TEST(EvpBlockCiphers, FailureMessageNamesTheCallAndOpenSSLsCode) {
+  int status = zutest::inChild([] {
+    unsetenv("LANG");
+    unsetenv("LC_MESSAGES");
+    CHILD_CHECK(bosSetInstallDir(ZU_TEST_BINARY_DIR "/..") == 0);
+    CHILD_CHECK(bosLoadResourceDLL(ZU_LIBRARY_CATALOG, 0, nullptr, nullptr) == 0);
+    StandIn standIn;
+    CHILD_CHECK(standIn.ready());
+    zutest::ErrorListScope scope;
+    DES3Encryptor des3;
+    CHILD_CHECK(des3.setCryptoLibName((kFixtures + "/libcipherstandin.so").c_str()) == 0);
+    CHILD_CHECK(des3.initialize() == 0);
+    *standIn.updateResult = 0;
+    *standIn.errorCode = 4660;
+    Bytes block(8, 1);
+    des3.DecryptData(block.data(), block.data(), 8);
+    CHILD_CHECK_STR(
+        "The cipher DES-EDE3-CBC failed in EVP_DecryptUpdate (OpenSSL error code 4660); its output was set "
+        "to "
+        "zeros.",
+        lastErrorText());
+    return 0;
+  });
+  EXPECT_EQ(0, status);
+}
+
 // A cipher the default library context cannot fetch fails initialize with
 // its name; a strength changed to such a cipher afterwards fails its first
 // block. In a child: the default properties are process-wide.

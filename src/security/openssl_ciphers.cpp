@@ -115,13 +115,17 @@ void ZuEvpBlockCipher::fail(CipherDir direction, unsigned char* block, uint32_t 
   }
 }
 
-int ZuEvpBlockCipher::prepare(CipherDir direction) {
+const char* ZuEvpBlockCipher::prepare(CipherDir direction) {
   evp_cipher_ctx_st* context = context_[direction];
-  const bool encrypt = direction == ZU_ENCRYPT;
-  int ok = encrypt ? cipher_.evp_encryptinit_ex(context, selectedCipher(), nullptr, key_, iv_)
-                   : cipher_.evp_decryptinit_ex(context, selectedCipher(), nullptr, key_, iv_);
-  if (ok != 1) return 1;
-  return cipher_.evp_cipher_ctx_set_padding(context, encrypt ? padding_ : 0) == 1 ? 0 : 1;
+  if (direction == ZU_ENCRYPT) {
+    if (cipher_.evp_encryptinit_ex(context, selectedCipher(), nullptr, key_, iv_) != 1) {
+      return "EVP_EncryptInit_ex";
+    }
+  } else if (cipher_.evp_decryptinit_ex(context, selectedCipher(), nullptr, key_, iv_) != 1) {
+    return "EVP_DecryptInit_ex";
+  }
+  const int padding = direction == ZU_ENCRYPT ? padding_ : 0;
+  return cipher_.evp_cipher_ctx_set_padding(context, padding) == 1 ? nullptr : "EVP_CIPHER_CTX_set_padding";
 }
 
 void ZuEvpBlockCipher::ProcessBlock(unsigned char* block, const unsigned char*, CipherDir direction) {
@@ -136,8 +140,8 @@ void ZuEvpBlockCipher::ProcessBlock(unsigned char* block, const unsigned char*, 
       fail(direction, block, ZU_ERR_CIPHER_NOT_READY, nullptr);
       return;
     }
-    if (prepare(direction) != 0) {
-      fail(direction, block, ZU_ERR_CIPHER_FAILED, encrypt ? "EVP_EncryptInit_ex" : "EVP_DecryptInit_ex");
+    if (const char* failedCall = prepare(direction); failedCall != nullptr) {
+      fail(direction, block, ZU_ERR_CIPHER_FAILED, failedCall);
       return;
     }
   }

@@ -100,8 +100,8 @@ class ZU_EXPORT ZuEvpBlockCipher : public ZuOpenSSLCipher {
 
  private:
   void markStale();
-  // Initialises the direction's context; 0/1 (the error added).
-  int prepare(CipherDir direction);
+  // Initialises the direction's context; the call that failed, or null.
+  const char* prepare(CipherDir direction);
   void fail(CipherDir direction, unsigned char* block, uint32_t error, const char* call);
 
   unsigned char key_[32] = {};

@@ -77,6 +77,23 @@ class OpenSslPeer {
     return out;
   }
 
+  // RC4 with a key of any length (the cipher's default is 16 bytes).
+  Bytes rc4(const Bytes& key, const Bytes& data) const {
+    Bytes out(data.size());
+    EVP_CIPHER* algorithm = EVP_CIPHER_fetch(context_, "RC4", nullptr);
+    EVP_CIPHER_CTX* state = EVP_CIPHER_CTX_new();
+    int written = 0;
+    bool ok = algorithm != nullptr && state != nullptr &&
+              EVP_CipherInit_ex(state, algorithm, nullptr, nullptr, nullptr, 1) == 1 &&
+              EVP_CIPHER_CTX_set_key_length(state, static_cast<int>(key.size())) == 1 &&
+              EVP_CipherInit_ex(state, nullptr, nullptr, key.data(), nullptr, 1) == 1 &&
+              EVP_CipherUpdate(state, out.data(), &written, data.data(), static_cast<int>(data.size())) == 1;
+    EVP_CIPHER_CTX_free(state);
+    EVP_CIPHER_free(algorithm);
+    if (!ok || written != static_cast<int>(data.size())) return {};
+    return out;
+  }
+
   Bytes md5(const Bytes& data) const {
     Bytes out(16);
     unsigned int n = 0;

@@ -41,6 +41,9 @@ enum ZuErrorNumber : uint16_t {
   ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template for 2810: other system code (%d1)
   ZU_ERR_NO_SEED_FILE = 7571,         // ZuCryptoCallMapper::initEx: RANDFILE names no existing file
   ZU_ERR_SCRAMBLE_UNRESTORABLE = 7580, // encrypt type 2: a unit would become a line end or NUL (offset, unit)
+  ZU_ERR_CIPHER_UNAVAILABLE = 7581,   // AES/triple-DES initialize: OpenSSL cannot fetch the cipher (cipher, code)
+  ZU_ERR_CIPHER_FAILED = 7582,        // AES/triple-DES blocks: an EVP call failed, output zeroed (cipher, call, code)
+  ZU_ERR_CIPHER_NOT_READY = 7583,     // OpenSSL ciphers used without a bound initialize, output zeroed (cipher)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)

@@ -44,6 +44,11 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_CIPHER_UNAVAILABLE = 7581,   // AES/triple-DES initialize: OpenSSL cannot fetch the cipher (cipher, code)
   ZU_ERR_CIPHER_FAILED = 7582,        // AES/triple-DES blocks: an EVP call failed, output zeroed (cipher, call, code)
   ZU_ERR_CIPHER_NOT_READY = 7583,     // OpenSSL ciphers used without a bound initialize, output zeroed (cipher)
+  ZU_ERR_TMP_CACHE_TOO_SMALL = 2870,  // ZuTmpFile first use: cache under one 4,096-byte set (size)
+  ZU_ERR_TMP_ADDRESS_RANGE = 2871,    // ZuTmpFile transfers: bytes past the 32-bit address space (offset, count)
+  ZU_ERR_TMP_FILE_REPLACED = 2872,    // ZuTmpFile reopening: the path names another file than the one made (path)
+  ZU_ERR_TMP_SPACE_TOO_LARGE = 2873,  // getContiguousSpace: more than a page, or no space left (count)
+  ZU_ERR_TMP_READ_FAILED = 2874,      // ZuTmpFile: reading a page of the backing file failed (path, page)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)

@@ -1,10 +1,12 @@
 #include "zu/stream/tmp_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -325,6 +327,47 @@ TEST_F(TmpFileTest, ReplacedPathIsRefusedOnReopening) {
     fclose(victim);
     EXPECT_STREQ(text, "do not touch");
   }
+}
+
+// The descriptor the object holds on path, found through /proc.
+int descriptorOn(const char* path) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    char link[64];
+    char target[1100];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0) continue;
+    target[length] = 0;
+    if (strcmp(target, path) == 0) return fd;
+  }
+  return -1;
+}
+
+TEST_F(TmpFileTest, FailedPageReadIsNeitherDataNorACachedPage) {
+  ZuTmpFile file(ZuTmpFile::kSetSize, 0);
+  std::vector<unsigned char> data(3 * kPage);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i % 253 + 1);
+  ASSERT_EQ(file.tmpWrite(0, data.data(), 3 * kPage), 0);  // page 0 goes to the file
+  char path[1025];
+  file.getPath(path);
+  int held = descriptorOn(path);
+  ASSERT_GT(held, 2);
+  // A write-only descriptor in its place makes every read fail.
+  int writeOnly = open(path, O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writeOnly, 0);
+  int readWrite = dup(held);
+  ASSERT_GE(readWrite, 0);
+  ASSERT_EQ(dup2(writeOnly, held), held);
+  std::vector<unsigned char> got(kPage, 0);
+  EXPECT_EQ(file.tmpRead(0, got.data(), kPage), 1);
+  EXPECT_EQ(errors_.lastNumber(), ZU_ERR_TMP_READ_FAILED);
+  // Restored, the page is read again rather than taken from the frame
+  // the failed read left behind.
+  ASSERT_EQ(dup2(readWrite, held), held);
+  close(writeOnly);
+  close(readWrite);
+  ASSERT_EQ(file.tmpRead(0, got.data(), kPage), 0);
+  EXPECT_EQ(0, memcmp(got.data(), data.data(), kPage));
 }
 
 TEST_F(TmpFileTest, HugeTransfersCrossTheirPieces) {

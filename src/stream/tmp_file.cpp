@@ -294,6 +294,21 @@ int ZuTmpFile::tmpWrite(uint32_t offset, const void* data, uint32_t n) {
   return transfer(offset, nullptr, static_cast<const unsigned char*>(data), n);
 }
 
+int ZuTmpFile::read(uint32_t offset, ZuString* text, uint32_t n) {
+  uint64_t need = static_cast<uint64_t>(n) + text->length + 1;
+  if (need > kAddressLimit) {
+    addError(ZU_ERR_TMP_ADDRESS_RANGE) << offset << n;
+    return 1;
+  }
+  if (text->data == nullptr || text->getCapacity() < need) {
+    if (text->resize(static_cast<uint32_t>(need)) != 0) return 1;
+  }
+  if (tmpRead(offset, text->data, n) != 0) return 1;
+  text->length = n;
+  text->data[n] = 0;
+  return 0;
+}
+
 int ZuTmpFile::readHuge(uint32_t offset, void* buffer, uint32_t n) {
   unsigned char* into = static_cast<unsigned char*>(buffer);
   for (uint32_t done = 0; done < n;) {

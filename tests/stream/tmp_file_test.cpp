@@ -329,6 +329,24 @@ TEST_F(TmpFileTest, ReplacedPathIsRefusedOnReopening) {
   }
 }
 
+TEST_F(TmpFileTest, ReadIntoAStringGrowsItAndSetsItsLength) {
+  ZuTmpFile file(ZuTmpFile::kSetSize, 0);
+  const char text[] = "scratch bytes spanning a page boundary";
+  ASSERT_EQ(file.tmpWrite(kPage - 10, text, sizeof text - 1), 0);
+  ZuString into;
+  ASSERT_EQ(into.initialize("previous"), 0);
+  ASSERT_EQ(file.read(kPage - 10, &into, sizeof text - 1), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(into.getData()), into.getLength()), text);
+  EXPECT_GE(into.getCapacity(), sizeof text - 1 + 8 + 1);
+  EXPECT_EQ(into.getData()[into.getLength()], 0);
+  // A caller's buffer does not grow: the read is refused.
+  unsigned char small[8];
+  ZuString fixed;
+  fixed.initializeWithBuffer(small, sizeof small, 0);
+  EXPECT_EQ(file.read(kPage - 10, &fixed, sizeof text - 1), 1);
+  EXPECT_EQ(errors_.lastNumber(), ZU_ERR_FIXED_BUFFER);
+}
+
 // The descriptor the object holds on path, found through /proc.
 int descriptorOn(const char* path) {
   for (int fd = 3; fd < 1024; ++fd) {

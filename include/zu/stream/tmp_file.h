@@ -13,6 +13,7 @@
 #include "zu/base/object.h"
 #include "zu/base/thread_annotations.h"
 #include "zu/core/array.h"
+#include "zu/core/zu_string.h"
 #include "zu/mds/critical_section.h"
 
 // A released stretch of a ZuTmpFile's address space, ordered by offset.
@@ -53,6 +54,9 @@ class ZU_EXPORT ZuTmpFile : public ZuObject {
 
   int tmpRead(uint32_t offset, void* buffer, uint32_t n);
   int tmpWrite(uint32_t offset, const void* data, uint32_t n);
+  // n bytes at offset into text's buffer (grown through its resize to n +
+  // its length + 1 when smaller), which then holds exactly them. 0/1.
+  int read(uint32_t offset, ZuString* text, uint32_t n);
   int readHuge(uint32_t offset, void* buffer, uint32_t n);
   int writeHuge(uint32_t offset, const void* data, uint32_t n);
   // The byte at offset in its cached page and the bytes to the page's end.

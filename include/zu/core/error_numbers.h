@@ -49,6 +49,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_TMP_FILE_REPLACED = 2872,    // ZuTmpFile reopening: the path names another file than the one made (path)
   ZU_ERR_TMP_SPACE_TOO_LARGE = 2873,  // getContiguousSpace: more than a page, or no space left (count)
   ZU_ERR_TMP_READ_FAILED = 2874,      // ZuTmpFile: reading a page of the backing file failed (path, page)
+  ZU_ERR_MEMFILE_NO_BLOCK_SIZE = 2875, // MemFile::append: the block size is 0
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)

@@ -56,6 +56,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_TOO_MANY_FILES = 30045,      // bosMapError for EMFILE
   ZU_ERR_READ_ONLY_FS = 30049,        // bosMapError for EROFS (name)
   ZU_MSG_SYSTEM_ERROR_FORMAT = 30050, // catalog format of 30041's appended text: system text, name
+  ZU_ERR_NO_STREAM = 30051,           // buffwrite: no stream was given
   ZU_ERR_NO_USER_NAME = 30052,        // bosGetHostUser: no user name
   ZU_ERR_OUT_OF_MEMORY = 30190,       // ramAddMemoryError: an allocation failed (MemoryError)
 };

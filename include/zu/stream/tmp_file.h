@@ -19,7 +19,7 @@
 // A released stretch of a ZuTmpFile's address space, ordered by offset.
 class ZU_EXPORT TmpSpace : public ZuObject {
  public:
-  TmpSpace(uint32_t offset, uint32_t length) : offset(offset), length(length) {}
+  TmpSpace(uint32_t at, uint32_t count) : offset(at), length(count) {}
   int compare(const ZuObject* other) const override;
 
   uint32_t offset;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -298,8 +299,8 @@ TEST_F(TmpFileTest, ReopensAfterLosingFocus) {
 // After tmpLoseFocus the name sits unopened in a shared directory: what
 // someone puts there in its place must not be read or written.
 TEST_F(TmpFileTest, ReplacedPathIsRefusedOnReopening) {
-  enum Plant { LINK, OTHER_FILE };
-  for (Plant plant : {LINK, OTHER_FILE}) {
+  enum Plant { LINK, OTHER_FILE, CHANGED_IN_PLACE };
+  for (Plant plant : {LINK, OTHER_FILE, CHANGED_IN_PLACE}) {
     ZuTmpFile file(ZuTmpFile::kSetSize, 0);
     std::vector<unsigned char> data(3 * kPage, 0x11);
     ASSERT_EQ(file.tmpWrite(0, data.data(), 3 * kPage), 0);
@@ -307,16 +308,25 @@ TEST_F(TmpFileTest, ReplacedPathIsRefusedOnReopening) {
     char path[1025];
     file.getPath(path);
     std::string target = dir_.write("victim", "do not touch");
-    ASSERT_EQ(unlink(path), 0);
+    // Made while the original still exists, so it cannot reuse its inode.
+    std::string standIn = dir_.file("stand-in");
     if (plant == LINK) {
-      ASSERT_EQ(symlink(target.c_str(), path), 0);
-    } else {
+      ASSERT_EQ(symlink(target.c_str(), standIn.c_str()), 0);
+      ASSERT_EQ(rename(standIn.c_str(), path), 0);
+    } else if (plant == OTHER_FILE) {
       dir_.write("stand-in", std::string(3 * kPage, 'x'));
-      ASSERT_EQ(rename(dir_.file("stand-in").c_str(), path), 0);
+      ASSERT_EQ(rename(standIn.c_str(), path), 0);
+    } else {
+      // Past the file system's timestamp tick, so the change shows.
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      int fd = open(path, O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(pwrite(fd, "x", 1, 0), 1);
+      close(fd);
     }
     std::vector<unsigned char> got(kPage);
     EXPECT_EQ(file.tmpRead(0, got.data(), kPage), 1) << plant;
-    if (plant == OTHER_FILE) {
+    if (plant != LINK) {
       EXPECT_EQ(errors_.lastNumber(), ZU_ERR_TMP_FILE_REPLACED);
     }
     EXPECT_FALSE(file.isFileOpen());

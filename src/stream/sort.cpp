@@ -474,43 +474,96 @@ int ZuSort::setStartKey(uint32_t key) {
   return 0;
 }
 
+// The file record a section stands at: its current record, or where its
+// next load starts.
+uint32_t ZuSort::sectionPosition(const ZuMergeSection& section) const {
+  return section.cacheStart + static_cast<uint32_t>(section.cachePosition < 0 ? 0 : section.cachePosition);
+}
+
 int ZuSort::startResortRange() {
   rangeStart = readPosition == 0 ? 0 : readPosition - 1;
   if (flags & MERGING) {
     for (uint32_t s = 0; s < merge->runs; ++s) {
       ZuMergeSection& section = merge->sections[s];
-      section.rangeStart = section.cacheStart + static_cast<uint32_t>(section.cachePosition < 0 ? 0 : section.cachePosition);
+      section.rangeStart = sectionPosition(section);
     }
   }
   return 0;
 }
 
 int ZuSort::endResortRange() {
-  if (readPosition >= total)
+  bool atEnd = readPosition >= total;
+  if (atEnd)
     rangeEnd = readPosition == 0 ? 0 : readPosition - 1;
   else
     rangeEnd = readPosition < 2 ? 0 : readPosition - 2;
+  if (flags & MERGING) {
+    // Section 0 holds the record last handed out; the others stand at
+    // records not handed out yet.
+    for (uint32_t s = 0; s < merge->runs; ++s) {
+      ZuMergeSection& section = merge->sections[s];
+      uint32_t at = sectionPosition(section);
+      section.rangeEnd = (s == 0 && atEnd && merge->active > 0) ? at : at - 1;
+    }
+  }
   return 0;
 }
 
 int ZuSort::resortRange(uint32_t key, unsigned int all) {
-  if (flags & MERGING) {
-    addError(ZU_ERR_SORT_RANGE_MERGING);
-    return 1;
+  if (key > keyCount) key = keyCount;
+  if (!(flags & MERGING)) {
+    startKey = key;
+    int result = rangeEnd < runRecords ? doSort(rangeStart, rangeEnd, all != 0) : 0;
+    startKey = 0;
+    return result;
   }
-  startKey = key > keyCount ? keyCount : key;
-  int result = rangeEnd < runRecords ? doSort(rangeStart, rangeEnd, all != 0) : 0;
-  startKey = 0;
-  return result;
+  // Each section's stretch is read into a buffer of its own, sorted whole
+  // and written back where it was; the caches are read again afterwards.
+  for (uint32_t s = 0; s < merge->runs; ++s) {
+    ZuMergeSection& section = merge->sections[s];
+    if (section.rangeEnd == static_cast<uint32_t>(-1) || section.rangeEnd < section.rangeStart + 1 ||
+        section.rangeEnd > section.last)
+      continue;
+    uint32_t count = section.rangeEnd - section.rangeStart + 1;
+    auto* buffer = static_cast<unsigned char*>(ramAllocC(static_cast<size_t>(count) * recordLength));
+    if (buffer == nullptr) return 1;
+    ZuSort range(recordLength);
+    memcpy(range.keys, keys, sizeof keys);
+    range.keyCount = keyCount;
+    range.mergeFile = mergeFile;
+    int failed = range.setBuf(count, buffer) || range.readBytes(section.rangeStart, buffer, count);
+    range.mergeFile = 0;
+    range.startKey = key;
+    if (!failed) failed = range.quickSort(0, count - 1);
+    if (!failed)
+      failed = bosFileWrite(mergeFile, static_cast<int64_t>(section.rangeStart) * recordLength, buffer,
+                            count * recordLength);
+    ramFreeC(buffer);
+    if (failed) return 1;
+  }
+  for (uint32_t s = 0; s < merge->runs; ++s) {
+    ZuMergeSection& section = merge->sections[s];
+    section.cacheStart = section.next = sectionPosition(section);
+    section.cachePosition = kNotLoaded;
+  }
+  flags |= KEYS_CHANGED;
+  return 0;
 }
 
 int ZuSort::getFirstRecordInRange(void** out) {
   *out = nullptr;
   if (flags & MERGING) {
-    addError(ZU_ERR_SORT_RANGE_MERGING);
-    return 1;
+    for (uint32_t s = 0; s < merge->runs; ++s) {
+      ZuMergeSection& section = merge->sections[s];
+      section.cacheStart = section.next = section.rangeStart;
+      section.cachePosition = kNotLoaded;
+    }
+    merge->active = merge->runs;
+    firstPending = true;
+    if (orderSections()) return 1;
   }
   readPosition = rangeStart;
+  havePrevious = false;
   return getNextRecord(out);
 }
 

@@ -382,4 +382,46 @@ TEST(ZuSortTest, MergingKeySearchCountsAndResort) {
   expectSorted(sort, input);
 }
 
+TEST(ZuSortTest, MergingResortRangeSortsEachRunsStretch) {
+  auto input = makeKeys(Shape::FewValues, 300, 9);
+  ZuSort sort(4096);
+  sort.blockLimit = 2;  // 32 records in memory: 10 runs
+  ASSERT_EQ(0, sort.addKey(0, 0, 4));
+  std::vector<unsigned char> record(4096);
+  for (uint32_t i = 0; i < input.size(); ++i) {
+    fill(record.data(), 4096, input[i], i);
+    ASSERT_EQ(0, sort.addRecord(record.data()));
+  }
+  ASSERT_EQ(0, sort.addKey(ZU_SORT_DESCENDING, 4, 4));
+  // The range is the stretch with A == 1, found while reading in order.
+  void* got = nullptr;
+  bool inRange = false;
+  uint32_t leading = 0;
+  for (;;) {
+    ASSERT_EQ(0, sort.getSortedWithCompare(&got, &leading));
+    if (got == nullptr) break;
+    uint32_t a = getBig(static_cast<unsigned char*>(got));
+    if (a == 1 && !inRange) {
+      inRange = true;
+      sort.startResortRange();
+    } else if (a == 2 && inRange) {
+      inRange = false;
+      sort.endResortRange();
+    }
+  }
+  std::vector<uint32_t> expected;
+  for (const auto& k : input)
+    if (k.a == 1) expected.push_back(k.b);
+  std::sort(expected.begin(), expected.end(), std::greater<>());
+  ASSERT_EQ(0, sort.resortRange(1, 0));
+  std::vector<uint32_t> range;
+  ASSERT_EQ(0, sort.getFirstRecordInRange(&got));
+  while (got != nullptr) {
+    ASSERT_EQ(1u, getBig(static_cast<unsigned char*>(got)));
+    range.push_back(getBig(static_cast<unsigned char*>(got) + 4));
+    ASSERT_EQ(0, sort.getNextRecordInRange(&got));
+  }
+  EXPECT_EQ(expected, range);
+}
+
 }  // namespace

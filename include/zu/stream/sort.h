@@ -138,6 +138,7 @@ class ZU_EXPORT ZuSort : public ZuObject {
   int doSort(uint32_t lo, uint32_t hi, bool all);
   int quickSort(uint32_t lo, uint32_t hi);
   uint32_t memoryRecords() const;
+  uint32_t sectionPosition(const ZuMergeSection& section) const;
   int spillRun();
   int writeRecords(uint32_t fileRecord, uint32_t count);
   int readRecords(uint32_t fileRecord, uint32_t count, uint32_t slot);

@@ -22,6 +22,24 @@ constexpr int32_t kMustReload = -2;
 static_assert(offsetof(ZuMergeInfo, sections) == kHeaderBytes, "merge header layout");
 static_assert(sizeof(ZuMergeSection) == kSectionBytes, "merge section layout");
 
+// Records are short: words swapped in place beat three calls through a
+// bounce buffer.
+inline void swapRecords(unsigned char* a, unsigned char* b, uint32_t length) {
+  for (; length >= 8; length -= 8, a += 8, b += 8) {
+    uint64_t x;
+    uint64_t y;
+    memcpy(&x, a, 8);
+    memcpy(&y, b, 8);
+    memcpy(a, &y, 8);
+    memcpy(b, &x, 8);
+  }
+  for (; length > 0; --length, ++a, ++b) {
+    unsigned char t = *a;
+    *a = *b;
+    *b = t;
+  }
+}
+
 uint32_t recordsPerBlockFor(uint16_t length) { return length == 0 ? 0 : ZuSort::BLOCK_SIZE / length; }
 
 }  // namespace
@@ -185,7 +203,7 @@ int ZuSort::doSort(uint32_t lo, uint32_t hi, bool all) {
 
 int ZuSort::quickSort(uint32_t lo, uint32_t hi) {
   auto cmp = [this](uint32_t i, uint32_t j) { return compare(record(i), record(j)); };
-  auto swap = [this](uint32_t i, uint32_t j) { BUTMMSWP(record(i), record(j), recordLength); };
+  auto swap = [this](uint32_t i, uint32_t j) { swapRecords(record(i), record(j), recordLength); };
   auto order = [&](uint32_t i, uint32_t j) {
     if (cmp(i, j) <= 0) return false;
     swap(i, j);

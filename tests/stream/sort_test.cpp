@@ -341,6 +341,27 @@ TEST(ZuSortTest, RunsThroughTheMergeFileMatchStdSort) {
   }
 }
 
+TEST(ZuSortTest, SixtyFourBlocksFillBeforeTheFirstRunSpills) {
+  // 4096 16-byte records per block: 262144 fit in memory, the next spills.
+  const uint32_t inMemory = 64 * 4096;
+  auto input = makeKeys(Shape::Random, inMemory + 1000, 11);
+  ZuSort sort(16);
+  addKeys(sort);
+  for (uint32_t i = 0; i < input.size(); ++i) {
+    void* slot = nullptr;
+    ASSERT_EQ(0, sort.nextSlot(&slot));
+    fill(static_cast<unsigned char*>(slot), 16, input[i], i);
+    if (i + 1 == inMemory) {
+      EXPECT_EQ(0, sort.flags & ZuSort::MERGING);
+      EXPECT_EQ(64u, sort.blockCount);
+    }
+  }
+  EXPECT_NE(0, sort.flags & ZuSort::MERGING);
+  EXPECT_EQ(1u, sort.runCount);
+  EXPECT_EQ(1000u, sort.runRecords);
+  expectSorted(sort, input);
+}
+
 TEST(ZuSortTest, MergingKeySearchCountsAndResort) {
   auto input = makeKeys(Shape::FewValues, 200, 5);
   ZuSort sort(4096);

@@ -96,6 +96,7 @@ class ZU_EXPORT ZuSort : public ZuObject {
   int getFirstRecordInRange(void** record);
   int getNextRecordInRange(void** record);
 
+  using ZuObject::compare;
   // Keys from the start key on; negative, 0 or positive.
   int compare(const unsigned char* a, const unsigned char* b) const;
   // How many of the first n keys are equal, stopping at the first unequal.

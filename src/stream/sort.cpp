@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "core/hooks.h"
 #include "zu/core/byte_primitives.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
@@ -41,6 +42,15 @@ inline void swapRecords(unsigned char* a, unsigned char* b, uint32_t length) {
 }
 
 uint32_t recordsPerBlockFor(uint16_t length) { return length == 0 ? 0 : ZuSort::BLOCK_SIZE / length; }
+
+// Sorted arrays are sorted in place as records of one object pointer.
+int sortObjects(void** items, uint32_t count) {
+  ZuSort sort(sizeof(ZuObject*));
+  if (sort.addKey(ZU_SORT_OBJECT, 0, sizeof(ZuObject*)) || sort.setBuf(count, items)) return 1;
+  return sort.sortBuf();
+}
+
+[[maybe_unused]] const bool objectSortInstalled = (zuSetObjectSortHook(&sortObjects), true);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "zu/core/array.h"
 #include "zu/core/error_numbers.h"
 
 #include "support/test_support.h"
@@ -155,6 +156,23 @@ TEST(ZuSortTest, ObjectKeysOrderThePointedObjects) {
   std::vector<int> values;
   for (auto* item : items) values.push_back(static_cast<Boxed*>(item)->value);
   EXPECT_EQ((std::vector<int>{-3, 0, 2, 5, 5, 9}), values);
+}
+
+TEST(ZuSortTest, SortedArrayAppendedOutOfOrderIsResortedInPlace) {
+  std::mt19937 random(1);
+  std::vector<int> values;
+  ZuSortedArray array;
+  array.mode = ZuSortedArray::APPEND;
+  for (int i = 0; i < 500; ++i) {
+    values.push_back(static_cast<int>(random() % 200) - 100);
+    ASSERT_EQ(0, array.add(new Boxed(values.back())));
+  }
+  array.flags |= ZuArray::OWNS_ELEMENTS;
+  ASSERT_EQ(0, array.realResort());
+  std::sort(values.begin(), values.end());
+  ASSERT_EQ(values.size(), array.getCount());
+  for (uint32_t i = 0; i < array.getCount(); ++i)
+    ASSERT_EQ(values[i], static_cast<Boxed*>(array.at(i))->value) << i;
 }
 
 int16_t byLastByte(void* data, const void* a, const void* b) {

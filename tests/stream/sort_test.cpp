@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "zu/core/array.h"
@@ -344,6 +345,9 @@ TEST(ZuSortTest, RunsThroughTheMergeFileMatchStdSort) {
       }
       ASSERT_NE(0, sort.flags & ZuSort::MERGING);
       path = sort.mergePath;
+      struct stat status;
+      ASSERT_EQ(0, stat(path.c_str(), &status));
+      EXPECT_EQ(0600u, status.st_mode & 0777u) << "merge file readable by others";
       expectSorted(sort, input);
       ASSERT_NE(nullptr, sort.merge);
       EXPECT_EQ(c.shared, (sort.merge->flags & 1) != 0);

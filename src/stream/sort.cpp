@@ -100,7 +100,7 @@ bool ZuSort::keyFits(const ZuSortKey& key) const {
 // Refused before any record is placed, so a zero length never reaches a
 // division and no key reads past its record.
 int ZuSort::checkLayout() {
-  if (layoutChecked) return 0;
+  if (layoutChecked && recordsPerBlock != 0) return 0;
   bool fits = recordsPerBlock != 0;
   for (uint32_t k = 0; fits && k < keyCount; ++k) fits = keyFits(keys[k]);
   if (!fits) {
@@ -177,6 +177,8 @@ int ZuSort::nextSlot(void** slot) {
 
 int ZuSort::setBuf(uint32_t count, void* records) {
   if (checkLayout()) return 1;
+  if (flags & OWNS_BLOCKS)
+    for (uint32_t b = 0; b < blockCount; ++b) ramFreeC(blocks[b]);
   runRecords = total = recordsPerBlock = count;
   blockCount = 1;
   blocks[0] = static_cast<unsigned char*>(records);

@@ -305,6 +305,15 @@ TEST(ZuSortTest, LayoutsThatCannotWorkAreRefused) {
     EXPECT_EQ(ZU_ERR_SORT_LAYOUT, errors.lastNumber());
   }
   {
+    ZuSort sort(8);  // an empty caller array leaves no records per block
+    int none = 0;
+    ASSERT_EQ(0, sort.setBuf(0, &none));
+    ASSERT_EQ(0, sort.sortBuf());
+    void* slot = nullptr;
+    EXPECT_EQ(1, sort.nextSlot(&slot));
+    EXPECT_EQ(ZU_ERR_SORT_LAYOUT, errors.lastNumber());
+  }
+  {
     ZuSort sort(8);
     for (uint32_t k = 0; k < ZuSort::MAX_KEYS; ++k) ASSERT_EQ(0, sort.addKey(0, 0, 1));
     EXPECT_EQ(1, sort.addKey(0, 0, 1));

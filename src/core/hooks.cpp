@@ -3,8 +3,10 @@
 // area has set its hook, sees null and falls back.
 #include "core/hooks.h"
 
+#include <algorithm>
 #include <atomic>
 
+#include "zu/base/object.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/core/number_format.h"
@@ -14,6 +16,7 @@ namespace {
 constinit std::atomic<ZuCatalogTextHook> catalogTextHook{nullptr};
 constinit std::atomic<ZuBytesFromSetHook> fromSetHook{nullptr};
 constinit std::atomic<ZuBytesFromConverterHook> fromConverterHook{nullptr};
+constinit std::atomic<ZuObjectSortHook> objectSortHook{nullptr};
 
 int conversionUnavailable() {
   addError(ZU_ERR_CONVERT_FAILED);
@@ -46,4 +49,15 @@ int zuBytesToUnits(const char* bytes, uint32_t count, UConverter* converter, cha
                    uint32_t* unitCount) {
   ZuBytesFromConverterHook hook = fromConverterHook.load(std::memory_order_acquire);
   return hook != nullptr ? hook(bytes, count, converter, units, unitCount) : conversionUnavailable();
+}
+
+void zuSetObjectSortHook(ZuObjectSortHook hook) { objectSortHook.store(hook, std::memory_order_release); }
+
+int zuSortObjects(void** items, uint32_t count) {
+  if (ZuObjectSortHook hook = objectSortHook.load(std::memory_order_acquire)) return hook(items, count);
+  auto** objects = reinterpret_cast<ZuObject**>(items);
+  std::sort(objects, objects + count, [](const ZuObject* a, const ZuObject* b) {
+    return static_cast<int16_t>(a->compare(b)) < 0;
+  });
+  return 0;
 }

@@ -30,4 +30,11 @@ int zuBytesToUnits(const char* bytes, uint32_t count, int32_t characterSet, char
 int zuBytesToUnits(const char* bytes, uint32_t count, UConverter* converter, char16_t** units,
                    uint32_t* unitCount);
 
+// Sorts count object pointers in place by the objects' compare; 0, or 1
+// after recording why. Set by stream at static start-up. Unset: the slots
+// are sorted here with the standard library.
+using ZuObjectSortHook = int (*)(void** items, uint32_t count);
+void zuSetObjectSortHook(ZuObjectSortHook hook);
+int zuSortObjects(void** items, uint32_t count);
+
 #endif

@@ -1,4 +1,5 @@
 #include "zu/core/array.h"
+#include "core/hooks.h"
 #include "core/sorted_search.h"
 
 using zusorted::binarySearch;
@@ -53,3 +54,8 @@ void ZuSortedArray::dropDuplicates(bool destroy) {
 void ZuSortedArray::deleteDuplicates() { dropDuplicates(true); }
 
 void ZuSortedArray::removeDuplicates() { dropDuplicates(false); }
+
+int ZuSortedArray::realResort() {
+  if (count < 2) return 0;
+  return zuSortObjects(reinterpret_cast<void**>(items), count);
+}

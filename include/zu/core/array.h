@@ -74,6 +74,9 @@ class ZU_EXPORT ZuSortedArray : public ZuArray {
   // only takes them out.
   void deleteDuplicates();
   void removeDuplicates();
+  // Sorts the slots in place by the elements' compare (after appends with a
+  // mode bit set); equal keys may change places. 0/1.
+  int realResort();
 
  private:
   void dropDuplicates(bool destroy);

@@ -27,6 +27,10 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_NUMBER_INVALID = 2702,       // convert: text is not a number (text)
   ZU_ERR_TOKEN_UNTERMINATED = 2703,   // buttoken: quote or {escape} not closed (token so far)
   ZU_ERR_INVALID_HEX = 2708,          // dehexify: a character that is not a hex digit
+  ZU_ERR_SORT_STACK = 2709,          // ZuSort quickSort: more than 200 pending ranges
+  ZU_ERR_SORT_TOO_MANY_KEYS = 2710,  // ZuSort addKey: a 65th key
+  ZU_ERR_SORT_LAYOUT = 2711,         // ZuSort: record length 0, or a key past the record (length)
+  ZU_ERR_SORT_TOO_MANY_RUNS = 2712,  // ZuSort spill: the merge header would not fit in memory (runs)
   ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
   ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
   ZU_ERR_LIBRARY_NOT_OPENED = 2733,   // CallMapper::initialize: the loader refused (library)

@@ -355,10 +355,8 @@ TEST(TmpFileSource, AFailedReadIsNotData) {
     EXPECT_EQ(nullptr, out);
     EXPECT_EQ(0u, length);
     EXPECT_EQ(0, more);
-    EXPECT_NE(0, errors.lastNumber());
-    if (fault == kFileCut) {
-      EXPECT_EQ(ZU_ERR_SPILL_FILE_SHORT, errors.lastNumber());
-    }
+    // A failed read reports the system's reason; a cut file, what is missing.
+    EXPECT_EQ(fault == kReadFails ? ZU_ERR_SYSTEM : ZU_ERR_SPILL_FILE_SHORT, errors.lastNumber());
 
     ASSERT_EQ(0, source.reset());
     std::vector<Stretch> pieces;

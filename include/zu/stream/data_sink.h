@@ -17,8 +17,7 @@
 
 class ZU_EXPORT ZuDataSink : public ZuObject {
  public:
-  ZuDataSink(int suppliesBuffer, int keepOnReplace)
-      : suppliesBuffer(suppliesBuffer), keepOnReplace(keepOnReplace) {}
+  ZuDataSink(int supplies, int keep) : suppliesBuffer(supplies), keepOnReplace(keep) {}
 
   virtual void freeMemory() = 0;
   virtual int init() = 0;
@@ -39,10 +38,9 @@ class ZU_EXPORT ZuDataSink : public ZuObject {
 // marked truncated, so the sink never fails.
 class ZU_EXPORT ZuMemorySink : public ZuDataSink {
  public:
-  ZuMemorySink(void* buffer, uint32_t capacity, int ownsBuffer = 0, int suppliesBuffer = 0,
-               int keepOnReplace = 0)
-      : ZuDataSink(suppliesBuffer, keepOnReplace), buffer(static_cast<unsigned char*>(buffer)),
-        capacity(capacity), ownsBuffer(ownsBuffer) {}
+  ZuMemorySink(void* space, uint32_t size, int owns = 0, int supplies = 0, int keep = 0)
+      : ZuDataSink(supplies, keep), buffer(static_cast<unsigned char*>(space)), capacity(size),
+        ownsBuffer(owns) {}
   ~ZuMemorySink() override { ZuMemorySink::freeMemory(); }
   ZuMemorySink(const ZuMemorySink&) = delete;
   ZuMemorySink& operator=(const ZuMemorySink&) = delete;
@@ -64,8 +62,8 @@ class ZU_EXPORT ZuMemorySink : public ZuDataSink {
 // Equal-sized blocks that grow without copying.
 class ZU_EXPORT ZuMultiMemorySink : public ZuDataSink {
  public:
-  explicit ZuMultiMemorySink(uint32_t blockSize, int suppliesBuffer = 0, int keepOnReplace = 0)
-      : ZuDataSink(suppliesBuffer, keepOnReplace), blockSize(blockSize) {}
+  explicit ZuMultiMemorySink(uint32_t size, int supplies = 0, int keep = 0)
+      : ZuDataSink(supplies, keep), blockSize(size) {}
   ~ZuMultiMemorySink() override { ZuMultiMemorySink::freeMemory(); }
   ZuMultiMemorySink(const ZuMultiMemorySink&) = delete;
   ZuMultiMemorySink& operator=(const ZuMultiMemorySink&) = delete;
@@ -89,8 +87,8 @@ class ZU_EXPORT ZuMultiMemorySink : public ZuDataSink {
 // once the data outgrows it; the file is the sink's until freeMemory.
 class ZU_EXPORT ZuTmpFileSink : public ZuDataSink {
  public:
-  explicit ZuTmpFileSink(uint32_t blockSize, int suppliesBuffer = 0, int keepOnReplace = 0)
-      : ZuDataSink(suppliesBuffer, keepOnReplace), blockSize(blockSize) {}
+  explicit ZuTmpFileSink(uint32_t size, int supplies = 0, int keep = 0)
+      : ZuDataSink(supplies, keep), blockSize(size) {}
   ~ZuTmpFileSink() override { ZuTmpFileSink::freeMemory(); }
   ZuTmpFileSink(const ZuTmpFileSink&) = delete;
   ZuTmpFileSink& operator=(const ZuTmpFileSink&) = delete;

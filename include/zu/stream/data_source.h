@@ -15,7 +15,7 @@
 
 class ZU_EXPORT ZuDataSource : public ZuObject {
  public:
-  explicit ZuDataSource(int flag = 0) : flag(flag) {}
+  explicit ZuDataSource(int sourceFlag = 0) : flag(sourceFlag) {}
 
   virtual void freeMemory() = 0;
   virtual int init() = 0;
@@ -33,9 +33,9 @@ class ZU_EXPORT ZuDataSource : public ZuObject {
 // One contiguous buffer, owned or lent.
 class ZU_EXPORT ZuMemorySource : public ZuDataSource {
  public:
-  ZuMemorySource(const void* data, uint32_t length, int ownsData = 0, int flag = 0)
-      : ZuDataSource(flag), data(static_cast<const unsigned char*>(data)), length(length),
-        ownsData(ownsData) {}
+  ZuMemorySource(const void* bytes, uint32_t count, int owns = 0, int sourceFlag = 0)
+      : ZuDataSource(sourceFlag), data(static_cast<const unsigned char*>(bytes)), length(count),
+        ownsData(owns) {}
   ~ZuMemorySource() override { ZuMemorySource::freeMemory(); }
   ZuMemorySource(const ZuMemorySource&) = delete;
   ZuMemorySource& operator=(const ZuMemorySource&) = delete;
@@ -56,8 +56,8 @@ class ZU_EXPORT ZuMemorySource : public ZuDataSource {
 // reset and are filled again from the first one.
 class ZU_EXPORT ZuMultiMemorySource : public ZuDataSource {
  public:
-  explicit ZuMultiMemorySource(uint32_t blockSize, int flag = 0)
-      : ZuDataSource(flag), blockSize(blockSize) {}
+  explicit ZuMultiMemorySource(uint32_t size, int sourceFlag = 0)
+      : ZuDataSource(sourceFlag), blockSize(size) {}
   ~ZuMultiMemorySource() override { ZuMultiMemorySource::freeMemory(); }
   ZuMultiMemorySource(const ZuMultiMemorySource&) = delete;
   ZuMultiMemorySource& operator=(const ZuMultiMemorySource&) = delete;
@@ -84,8 +84,8 @@ class ZU_EXPORT ZuMultiMemorySource : public ZuDataSource {
 // done, or lent a sink's block and file by ZuTmpFileSink::getDataSource.
 class ZU_EXPORT ZuTmpFileSource : public ZuDataSource {
  public:
-  explicit ZuTmpFileSource(uint32_t blockSize = 0, int flag = 0)
-      : ZuDataSource(flag), blockSize(blockSize) {}
+  explicit ZuTmpFileSource(uint32_t size = 0, int sourceFlag = 0)
+      : ZuDataSource(sourceFlag), blockSize(size) {}
   ~ZuTmpFileSource() override { ZuTmpFileSource::freeMemory(); }
   ZuTmpFileSource(const ZuTmpFileSource&) = delete;
   ZuTmpFileSource& operator=(const ZuTmpFileSource&) = delete;
@@ -113,7 +113,6 @@ class ZU_EXPORT ZuTmpFileSource : public ZuDataSource {
   int borrowed = 0;        // buffer and file belong to the sink that filled it
 
  private:
-  friend class ZuTmpFileSink;
   int readBlock(uint32_t index);
   int spillBuffer(const unsigned char* bytes);
   void dropOwnFile();

@@ -54,6 +54,10 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_TMP_SPACE_TOO_LARGE = 2873,  // getContiguousSpace: more than a page, or no space left (count)
   ZU_ERR_TMP_READ_FAILED = 2874,      // ZuTmpFile: reading a page of the backing file failed (path, page)
   ZU_ERR_MEMFILE_NO_BLOCK_SIZE = 2875, // MemFile::append: the block size is 0
+  ZU_ERR_BLOCK_SIZE_ZERO = 7640,      // multi-block and temporary-file sources and sinks: block size 0 (class)
+  ZU_ERR_SPILL_FILE_REPLACED = 7641,  // spill file reopened or cut by name: a link, or not the file created (path)
+  ZU_ERR_SPILL_FILE_SHORT = 7642,     // temporary-file source: the spill file holds fewer bytes than written (path, wanted, got)
+  ZU_ERR_SINK_OVERRUN = 7643,         // ZuTmpFileSink::dataWritten: more bytes reported than lent (reported, room)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)

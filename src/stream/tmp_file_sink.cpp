@@ -12,22 +12,11 @@
 #include "zu/mds/ram.h"
 #include "zu/stream/data_sink.h"
 
-namespace {
-
-SpillIdentity identityOf(dev_t device, ino_t inode) {
-  SpillIdentity identity;
-  identity.device = device;
-  identity.inode = inode;
-  return identity;
-}
-
-}  // namespace
-
 // A named file is the sink's own: it is reopened by name only after the
 // checks of spillReopen.
 int ZuTmpFileSink::openSpill() {
   if (file != 0) return 0;
-  if (path[0] != 0) return spillReopen(path, identityOf(device_, inode_), &file);
+  if (path[0] != 0) return spillReopen(path, SpillIdentity{device_, inode_}, &file);
   SpillIdentity identity;
   if (spillCreate(path, &file, &identity) != 0) return 1;
   device_ = identity.device;
@@ -52,7 +41,7 @@ void ZuTmpFileSink::freeMemory() {
   ramFreeC(buffer);
   buffer = nullptr;
   closeSpill();
-  spillDelete(path, identityOf(device_, inode_));
+  spillDelete(path, SpillIdentity{device_, inode_});
   path[0] = 0;
   spilled_ = 0;
 }
@@ -169,7 +158,7 @@ int ZuTmpFileSink::prepareToCache() {
     failed = bosFileTruncate(file, 0);
     if (closeSpill() != 0) failed = 1;
   } else if (path[0] != 0) {
-    failed = spillTruncate(path, identityOf(device_, inode_));
+    failed = spillTruncate(path, SpillIdentity{device_, inode_});
   }
   fill = 0;
   total = 0;

@@ -11,17 +11,6 @@
 #include "zu/mds/ram.h"
 #include "zu/stream/data_source.h"
 
-namespace {
-
-SpillIdentity identityOf(dev_t device, ino_t inode) {
-  SpillIdentity identity;
-  identity.device = device;
-  identity.inode = inode;
-  return identity;
-}
-
-}  // namespace
-
 // Block index of the data into the buffer, read at its own offset so that
 // the file position left by a writer does not matter.
 int ZuTmpFileSource::readBlock(uint32_t index) {
@@ -33,7 +22,7 @@ int ZuTmpFileSource::readBlock(uint32_t index) {
 void ZuTmpFileSource::dropOwnFile() {
   bosFileClose(file);
   file = 0;
-  spillDelete(path, identityOf(device_, inode_));
+  spillDelete(path, SpillIdentity{device_, inode_});
   path[0] = 0;
   spilled_ = 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bos/file_internal.h"
 #include "zu/bos/bos.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
@@ -37,10 +38,7 @@ int spillCreate(char* path, int* descriptor, SpillIdentity* identity) {
 
 int spillReopen(const char* path, const SpillIdentity& identity, int* descriptor) {
   *descriptor = 0;
-  int made;
-  do {
-    made = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  } while (made < 0 && errno == EINTR);
+  int made = bosOpenDescriptor(path, O_RDWR | O_NOFOLLOW, 0);
   if (made < 0) {
     if (errno == ELOOP) {
       addError(ZU_ERR_SPILL_FILE_REPLACED) << path;
@@ -48,17 +46,6 @@ int spillReopen(const char* path, const SpillIdentity& identity, int* descriptor
       bosMapError(errno, path);
     }
     return 1;
-  }
-  // Descriptor 0 means "no file" to every owner, and 1 and 2 carry output.
-  if (made < 3) {
-    int moved = fcntl(made, F_DUPFD_CLOEXEC, 3);
-    int saved = errno;
-    close(made);
-    if (moved < 0) {
-      bosMapError(saved, path);
-      return 1;
-    }
-    made = moved;
   }
   struct stat status;
   if (fstat(made, &status) != 0 || !sameFile(status, identity)) {

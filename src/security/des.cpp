@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "security/wipe.h"
+
 namespace {
 
 // ---- the standard's tables, bit numbers counted from 1 at the most
@@ -163,15 +165,13 @@ inline void xor8(unsigned char* target, const unsigned char* source) {
   for (int i = 0; i < 8; ++i) target[i] ^= source[i];
 }
 
-void wipe(void* area, size_t bytes) { explicit_bzero(area, bytes); }
-
 }  // namespace
 
 // ---- DESwCBCEncryptor ----
 
 DESwCBCEncryptor::~DESwCBCEncryptor() {
-  wipe(key_, sizeof key_);
-  wipe(schedule_, sizeof schedule_);
+  zuWipeSecret(key_, sizeof key_);
+  zuWipeSecret(schedule_, sizeof schedule_);
 }
 
 void DESwCBCEncryptor::SetKey(const unsigned char* key, CipherDir direction) {
@@ -198,7 +198,7 @@ void DESwCBCEncryptor::cipherBlock(unsigned char* block) const { desBlock(schedu
 
 // ---- DESwCBCEncryptorOracle ----
 
-DESwCBCEncryptorOracle::~DESwCBCEncryptorOracle() { wipe(chain_, sizeof chain_); }
+DESwCBCEncryptorOracle::~DESwCBCEncryptorOracle() { zuWipeSecret(chain_, sizeof chain_); }
 
 void DESwCBCEncryptorOracle::SetKey(const unsigned char* key, CipherDir direction) {
   des_.SetKey(key, direction);
@@ -219,7 +219,7 @@ void DESwCBCEncryptorOracle::ProcessBlock(unsigned char* block, const unsigned c
 
 // ---- triple DES ----
 
-ZuDES3OracleBase::~ZuDES3OracleBase() { wipe(key_, sizeof key_); }
+ZuDES3OracleBase::~ZuDES3OracleBase() { zuWipeSecret(key_, sizeof key_); }
 
 void ZuDES3OracleBase::setCipherStrength(int32_t bits) {
   strength_ = bits;

@@ -5,6 +5,7 @@
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/ram.h"
+#include "security/wipe.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ ZuEvpBlockCipher::~ZuEvpBlockCipher() {
   for (evp_cipher_ctx_st* context : context_) {
     if (context != nullptr) cipher_.evp_cipher_ctx_free(context);
   }
-  std::memset(key_, 0, sizeof key_);
+  zuWipeSecret(key_, sizeof key_);
 }
 
 void ZuEvpBlockCipher::markStale() {
@@ -189,8 +190,8 @@ const evp_cipher_st* DES3Encryptor::selectedCipher() const {
 // ---- RC4Encryptor ----
 
 RC4Encryptor::~RC4Encryptor() {
-  std::memset(key_, 0, sizeof key_);
-  std::memset(state_, 0, sizeof state_);
+  zuWipeSecret(key_, sizeof key_);
+  zuWipeSecret(state_, sizeof state_);
 }
 
 void RC4Encryptor::SetKey(const unsigned char* key, CipherDir) {

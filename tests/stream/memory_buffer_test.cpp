@@ -39,6 +39,13 @@ std::u16string clearText(const ZuMemoryBuffer& buffer) {
   return std::u16string(buffer.text(), buffer.getCount());
 }
 
+// The text a kept secret deciphers to with the key; "<failed>" if it won't.
+std::u16string decipher(const ZuMemoryBuffer& secret, const unsigned char* key) {
+  ZuMemoryBuffer clear;
+  if (clear.init(secret, key) != 0) return u"<failed>";
+  return clearText(clear);
+}
+
 // Stored size, cipher text and round trip for lengths around the block.
 TEST(ZuMemoryBuffer, StoresEncipheredWholeBlocksAndDeciphersBack) {
   const std::u16string texts[] = {u"", u"a", u"abc", u"abcd", u"abcde", u"p\u00e4ssw\u00f6rd\U0001F511",
@@ -89,18 +96,15 @@ TEST(ZuMemoryBuffer, LengthForms) {
   for (const Case& c : cases) {
     ZuMemoryBuffer secret;
     ASSERT_EQ(secret.set(c.text, c.count, kKey), 0);
-    ZuMemoryBuffer clear;
-    ASSERT_EQ(clear.init(secret, kKey), 0);
-    EXPECT_EQ(clearText(clear), c.expected);
+    EXPECT_EQ(decipher(secret, kKey), c.expected);
   }
 }
 
 TEST(ZuMemoryBuffer, AWrongKeyDoesNotGiveTheText) {
   ZuMemoryBuffer secret;
   ASSERT_EQ(secret.set(u"tiger123", ZuMemoryBuffer::ZU_MEMBUF_NTS, kKey), 0);
-  ZuMemoryBuffer clear;
-  ASSERT_EQ(clear.init(secret, kOtherKey), 0);
-  EXPECT_NE(clearText(clear), u"tiger123");
+  EXPECT_NE(decipher(secret, kOtherKey), u"tiger123");
+  EXPECT_EQ(decipher(secret, kKey), u"tiger123");
 }
 
 TEST(ZuMemoryBuffer, CopyKeepsTheCipherTextAndOutlivesTheSource) {
@@ -113,9 +117,7 @@ TEST(ZuMemoryBuffer, CopyKeepsTheCipherTextAndOutlivesTheSource) {
     EXPECT_EQ(copy.getStoredSize(), secret.getStoredSize());
     EXPECT_EQ(std::memcmp(copy.storedBytes(), secret.storedBytes(), secret.getStoredSize()), 0);
   }
-  ZuMemoryBuffer clear;
-  ASSERT_EQ(clear.init(copy, kKey), 0);
-  EXPECT_EQ(clearText(clear), u"copy me");
+  EXPECT_EQ(decipher(copy, kKey), u"copy me");
 }
 
 TEST(ZuMemoryBuffer, MisuseIsRefusedWithItsCase) {

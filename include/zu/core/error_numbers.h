@@ -31,6 +31,8 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SORT_TOO_MANY_KEYS = 2710,  // ZuSort addKey: a 65th key
   ZU_ERR_SORT_LAYOUT = 2711,         // ZuSort: record length 0, or a key past the record (length)
   ZU_ERR_SORT_TOO_MANY_RUNS = 2712,  // ZuSort spill: the merge header would not fit in memory (runs)
+  ZU_ERR_SORT_MERGE_READING = 2713,  // ZuSort nextSlot/addRecord: records after reading a merge began
+  ZU_ERR_SORT_CALLER_ARRAY = 2714,   // ZuSort nextSlot/addRecord: records after setBuf
   ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
   ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
   ZU_ERR_LIBRARY_NOT_OPENED = 2733,   // CallMapper::initialize: the loader refused (library)

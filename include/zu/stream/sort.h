@@ -133,6 +133,7 @@ class ZU_EXPORT ZuSort : public ZuObject {
   bool keyFits(const ZuSortKey& key) const;
   int keyCompare(const ZuSortKey& key, const unsigned char* a, const unsigned char* b) const;
   int checkLayout();
+  void endMerge();
   int prepareForGet();
   int restart();
   int handOut(unsigned char* found, void** out);

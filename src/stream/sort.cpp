@@ -85,6 +85,12 @@ void ZuSort::endMerge() {
 }
 
 int ZuSort::setRecordLength(uint16_t length) {
+  // The blocks are laid out by the length: records already in them would
+  // be read at the wrong places.
+  if (total != 0 || runCount != 0) {
+    addError(ZU_ERR_SORT_LENGTH_IN_USE) << static_cast<uint32_t>(recordLength) << total;
+    return 1;
+  }
   recordLength = length;
   recordsPerBlock = length == 1 ? 65535 : recordsPerBlockFor(length);
   layoutChecked = false;

@@ -315,6 +315,18 @@ TEST(ZuSortTest, LayoutsThatCannotWorkAreRefused) {
     EXPECT_EQ(ZU_ERR_SORT_LAYOUT, errors.lastNumber());
   }
   {
+    ZuSort sort(8);  // the blocks are laid out by the length of the records in them
+    ASSERT_EQ(0, sort.addKey(0, 0, 4));
+    const unsigned char record[8] = {0, 0, 0, 7, 1, 2, 3, 4};
+    ASSERT_EQ(0, sort.addRecord(record));
+    EXPECT_EQ(1, sort.setRecordLength(16));
+    EXPECT_EQ(ZU_ERR_SORT_LENGTH_IN_USE, errors.lastNumber());
+    void* got = nullptr;
+    ASSERT_EQ(0, sort.getSorted(&got));
+    ASSERT_NE(nullptr, got);
+    EXPECT_EQ(0, memcmp(got, record, 8));
+  }
+  {
     ZuSort sort(8);
     for (uint32_t k = 0; k < ZuSort::MAX_KEYS; ++k) ASSERT_EQ(0, sort.addKey(0, 0, 1));
     EXPECT_EQ(1, sort.addKey(0, 0, 1));

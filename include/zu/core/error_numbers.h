@@ -33,6 +33,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SORT_TOO_MANY_RUNS = 2712,  // ZuSort spill: the merge header would not fit in memory (runs)
   ZU_ERR_SORT_MERGE_READING = 2713,  // ZuSort nextSlot/addRecord: records after reading a merge began
   ZU_ERR_SORT_CALLER_ARRAY = 2714,   // ZuSort nextSlot/addRecord: records after setBuf
+  ZU_ERR_SORT_LENGTH_IN_USE = 2715,  // ZuSort setRecordLength: records are already held (length, records)
   ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
   ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
   ZU_ERR_LIBRARY_NOT_OPENED = 2733,   // CallMapper::initialize: the loader refused (library)

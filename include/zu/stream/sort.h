@@ -71,6 +71,7 @@ class ZU_EXPORT ZuSort : public ZuObject {
   ZuSort(const ZuSort&) = delete;
   ZuSort& operator=(const ZuSort&) = delete;
 
+  // Refused (2715) once the sort holds records.
   int setRecordLength(uint16_t length);
   int addKey(uint16_t flags, uint32_t offset, uint16_t length);
   int addRecord(const void* record);

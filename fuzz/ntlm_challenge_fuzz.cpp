@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "zu/core/error.h"
 #include "zu/security/ntlm_messages.h"
-#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size > 0x20000) return 0;
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
   std::vector<unsigned char> bytes(input, input + size);
   NTLMChallengeMessage challenge;
-  const int result = challenge.parseBytes(bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(size));
+  const int result =
+      challenge.parseBytes(bytes.empty() ? nullptr : bytes.data(), static_cast<uint32_t>(size));
   if (result != 0) {
     zufuzz::check(ZuErrorKeeper::getLastErrorNumber() != 0);
   } else {

@@ -1,9 +1,9 @@
 // ZuNTLMDomain: the NTLM exchange as a security service.
 #include "zu/security/ntlm_domain.h"
 
-int ZuNTLMDomain::initialize(const ZuMemoryBuffer* user, const ZuMemoryBuffer* password, const char16_t* domain,
-                             int32_t domainLength, const char16_t* workstation, int32_t workstationLength,
-                             int forceNTLMv2) {
+int ZuNTLMDomain::initialize(const ZuMemoryBuffer* user, const ZuMemoryBuffer* password,
+                             const char16_t* domain, int32_t domainLength, const char16_t* workstation,
+                             int32_t workstationLength, int forceNTLMv2) {
   if (authenticate_.initialize(user, password, domain, domainLength, workstation, workstationLength,
                                forceNTLMv2) != 0) {
     return 1;

@@ -70,7 +70,8 @@ int resolveLength(const char16_t* text, int32_t length, const char* what, uint32
 void upperInto(const char16_t* text, uint32_t count, char16_t* out) {
   if (count == 0) return;
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t n = u_strToUpper(out, static_cast<int32_t>(count), text, static_cast<int32_t>(count), "", &status);
+  const int32_t n =
+      u_strToUpper(out, static_cast<int32_t>(count), text, static_cast<int32_t>(count), "", &status);
   if (U_FAILURE(status) || n != static_cast<int32_t>(count)) std::memcpy(out, text, 2 * size_t{count});
 }
 
@@ -189,8 +190,8 @@ int concatNegotiateFlags(uint32_t flags, ZuStringW& text) {
 
 // ---- NTLMNegotiateMessage ----
 
-int NTLMNegotiateMessage::initialize(const char16_t* domain, int32_t domainLength, const char16_t* workstation,
-                                     int32_t workstationLength) {
+int NTLMNegotiateMessage::initialize(const char16_t* domain, int32_t domainLength,
+                                     const char16_t* workstation, int32_t workstationLength) {
   initialized_ = 0;
   if (domain == nullptr) {
     addError(ZU_ERR_NTLM_NO_DOMAIN);
@@ -204,7 +205,8 @@ int NTLMNegotiateMessage::initialize(const char16_t* domain, int32_t domainLengt
   uint32_t workstationCount = 0;
   if (resolveLength(domain, domainLength, "domain", &domainCount) != 0 ||
       resolveLength(workstation, workstationLength, "workstation", &workstationCount) != 0 ||
-      copyUpper(domain, domainCount, domain_) != 0 || copyUpper(workstation, workstationCount, workstation_) != 0) {
+      copyUpper(domain, domainCount, domain_) != 0 ||
+      copyUpper(workstation, workstationCount, workstation_) != 0) {
     return 1;
   }
   initialized_ = 1;
@@ -218,8 +220,8 @@ int NTLMNegotiateMessage::getBytes(unsigned char* buffer, uint32_t size, uint32_
   const uint32_t workstationBytes = 2 * workstation_.getLength();
   if (writeHeader(output_, 1, kNegotiateHeader + domainBytes + workstationBytes) != 0 ||
       output_.writeInt(FLAGS) != 0 || writeFields(output_, domainBytes, kNegotiateHeader) != 0 ||
-      writeFields(output_, workstationBytes, kNegotiateHeader + domainBytes) != 0 || writeVersion(output_) != 0 ||
-      output_.writeChars(domain_.getData(), domain_.getLength()) != 0 ||
+      writeFields(output_, workstationBytes, kNegotiateHeader + domainBytes) != 0 ||
+      writeVersion(output_) != 0 || output_.writeChars(domain_.getData(), domain_.getLength()) != 0 ||
       output_.writeChars(workstation_.getData(), workstation_.getLength()) != 0) {
     return 1;
   }
@@ -238,8 +240,8 @@ void NTLMChallengeMessage::clear() {
   messageType_ = 0;
   negotiateFlags_ = 0;
   std::memset(serverChallenge_, 0, sizeof serverChallenge_);
-  for (ZuStringW* text : {&targetName_, &netbiosComputer_, &netbiosDomain_, &dnsComputer_, &dnsDomain_, &dnsTree_,
-                          &avTargetName_}) {
+  for (ZuStringW* text : {&targetName_, &netbiosComputer_, &netbiosDomain_, &dnsComputer_, &dnsDomain_,
+                          &dnsTree_, &avTargetName_}) {
     text->initialize(nullptr);
   }
   avFlags_ = 0;
@@ -396,15 +398,17 @@ ZuCipherCallMapper* NTLMAuthenticateMessage::cipher() {
 void NTLMAuthenticateMessage::setFixedInputs(const unsigned char* clientChallenge, uint64_t fileTime,
                                              const unsigned char* sessionKey) {
   fixedChallenge_ = clientChallenge != nullptr ? 1 : 0;
-  if (clientChallenge != nullptr) std::memcpy(fixedClientChallenge_, clientChallenge, sizeof fixedClientChallenge_);
+  if (clientChallenge != nullptr)
+    std::memcpy(fixedClientChallenge_, clientChallenge, sizeof fixedClientChallenge_);
   fixedFileTime_ = fileTime;
   fixedSessionKey_ = sessionKey != nullptr ? 1 : 0;
   if (sessionKey != nullptr) std::memcpy(fixedSessionKeyBytes_, sessionKey, sizeof fixedSessionKeyBytes_);
 }
 
 int NTLMAuthenticateMessage::initialize(const ZuMemoryBuffer* user, const ZuMemoryBuffer* password,
-                                        const char16_t* domain, int32_t domainLength, const char16_t* workstation,
-                                        int32_t workstationLength, int forceNTLMv2) {
+                                        const char16_t* domain, int32_t domainLength,
+                                        const char16_t* workstation, int32_t workstationLength,
+                                        int forceNTLMv2) {
   initialized_ = 0;
   challenge_ = nullptr;
   wipeComputed();
@@ -413,7 +417,8 @@ int NTLMAuthenticateMessage::initialize(const ZuMemoryBuffer* user, const ZuMemo
   uint32_t workstationCount = 0;
   if (resolveLength(domain, domainLength, "domain", &domainCount) != 0 ||
       resolveLength(workstation, workstationLength, "workstation", &workstationCount) != 0 ||
-      domain_.initialize(domain, domainCount) != 0 || workstation_.initialize(workstation, workstationCount) != 0) {
+      domain_.initialize(domain, domainCount) != 0 ||
+      workstation_.initialize(workstation, workstationCount) != 0) {
     return 1;
   }
   // Only clear text can be taken over; an enciphered buffer's key is its
@@ -542,7 +547,8 @@ int NTLMAuthenticateMessage::LMOWFv1(unsigned char* hash) {
   upperInto(clear.text(), count, upper);
   // The password as bytes: units past Latin-1 have no single byte.
   unsigned char material[14] = {};
-  for (uint32_t i = 0; i < count; ++i) material[i] = upper[i] <= 0xFF ? static_cast<unsigned char>(upper[i]) : '?';
+  for (uint32_t i = 0; i < count; ++i)
+    material[i] = upper[i] <= 0xFF ? static_cast<unsigned char>(upper[i]) : '?';
   unsigned char desKey[8];
   for (int i = 0; i < 2; ++i) {
     getDESKey(material + 7 * i, desKey);
@@ -568,7 +574,8 @@ int NTLMAuthenticateMessage::NTOWFv2(const unsigned char* ntHash, unsigned char*
   NTLMByteArrayOutputStream identity;
   int result = identity.init(2 * (userCount + domain_.getLength()));
   if (result == 0) {
-    result = identity.writeChars(upper, userCount) | identity.writeChars(domain_.getData(), domain_.getLength());
+    result =
+        identity.writeChars(upper, userCount) | identity.writeChars(domain_.getData(), domain_.getLength());
   }
   zuWipeSecret(upper, 2 * size_t{userCount});
   ramFreeC(upper);
@@ -577,7 +584,8 @@ int NTLMAuthenticateMessage::NTOWFv2(const unsigned char* ntHash, unsigned char*
 }
 
 int NTLMAuthenticateMessage::computeNonExendedResponse1(const unsigned char* serverChallenge,
-                                                        const unsigned char* ntHash, const unsigned char* lmHash) {
+                                                        const unsigned char* ntHash,
+                                                        const unsigned char* lmHash) {
   unsigned char response[24];
   desl(ntHash, serverChallenge, response);
   const int result = ntResponse_.reset(24) | ntResponse_.writeBytes(response, sizeof response);
@@ -633,7 +641,8 @@ int NTLMAuthenticateMessage::getTemp(uint64_t time, const unsigned char* clientC
          out.writeBytes(kZeros, sizeof kZeros);
 }
 
-int NTLMAuthenticateMessage::computeResponse2(const unsigned char* responseKey, const unsigned char* serverChallenge,
+int NTLMAuthenticateMessage::computeResponse2(const unsigned char* responseKey,
+                                              const unsigned char* serverChallenge,
                                               const unsigned char* targetInfo, uint16_t targetInfoLength) {
   unsigned char challenges[16];
   std::memcpy(challenges, serverChallenge, 8);
@@ -793,8 +802,9 @@ int NTLMAuthenticateMessage::getBytes(unsigned char* buffer, uint32_t size, uint
       writeFields(output_, ntBytes, ntOffset) != 0 || writeFields(output_, domainBytes, domainOffset) != 0 ||
       writeFields(output_, userBytes, userOffset) != 0 ||
       writeFields(output_, workstationBytes, workstationOffset) != 0 ||
-      writeFields(output_, sizeof encryptedSessionKey_, keyOffset) != 0 || output_.writeInt(negotiateFlags_) != 0 ||
-      writeVersion(output_) != 0 || output_.writeBytes(lmResponse_, lmBytes) != 0 ||
+      writeFields(output_, sizeof encryptedSessionKey_, keyOffset) != 0 ||
+      output_.writeInt(negotiateFlags_) != 0 || writeVersion(output_) != 0 ||
+      output_.writeBytes(lmResponse_, lmBytes) != 0 ||
       output_.writeBytes(ntResponse_.bytes(), ntBytes) != 0 ||
       output_.writeChars(domain_.getData(), domain_.getLength()) != 0 ||
       output_.writeChars(user.text(), user.getCount()) != 0 ||

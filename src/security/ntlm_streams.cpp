@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "mds/wipe.h"
+#include "security/ntlm_input_stream.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/ram.h"
 #include "zu/security/ntlm_messages.h"
-#include "security/ntlm_input_stream.h"
 
 // ---- NTLMByteArrayOutputStream ----
 
@@ -84,7 +84,8 @@ int NTLMByteArrayOutputStream::writeShort(uint16_t value) {
 
 int NTLMByteArrayOutputStream::writeInt(uint32_t value) {
   if (ensureRoom(4) != 0) return 1;
-  for (int shift = 0; shift < 32; shift += 8) buffer_[position_++] = static_cast<unsigned char>(value >> shift);
+  for (int shift = 0; shift < 32; shift += 8)
+    buffer_[position_++] = static_cast<unsigned char>(value >> shift);
   return 0;
 }
 

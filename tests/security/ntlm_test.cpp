@@ -80,13 +80,15 @@ struct Credential {
 // One payload field of a message: length, maximum length, offset.
 Bytes field(const Bytes& message, size_t at) {
   const size_t length = message[at] | message[at + 1] << 8;
-  const size_t offset = message[at + 4] | message[at + 5] << 8 | message[at + 6] << 16 | message[at + 7] << 24;
+  const size_t offset =
+      message[at + 4] | message[at + 5] << 8 | message[at + 6] << 16 | message[at + 7] << 24;
   EXPECT_EQ(length, size_t(message[at + 2] | message[at + 3] << 8)) << "maximum length at " << at;
   if (offset + length > message.size()) {
     ADD_FAILURE() << "field at " << at << " reaches past the message";
     return {};
   }
-  return Bytes(message.begin() + static_cast<long>(offset), message.begin() + static_cast<long>(offset + length));
+  return Bytes(message.begin() + static_cast<long>(offset),
+               message.begin() + static_cast<long>(offset + length));
 }
 
 uint32_t int32At(const Bytes& message, size_t at) {
@@ -94,7 +96,8 @@ uint32_t int32At(const Bytes& message, size_t at) {
 }
 
 void setInt32(Bytes& message, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) message[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    message[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 // A domain of the published inputs with fixed client challenge, time 0 and
@@ -110,8 +113,8 @@ struct PublishedDomain {
     Bytes out(4096);
     uint32_t length = 0;
     int32_t more = 7;
-    const int rc = domain.getSecurityToken(challenge.data(), static_cast<uint32_t>(challenge.size()), out.data(),
-                                           static_cast<uint32_t>(out.size()), &length, &more);
+    const int rc = domain.getSecurityToken(challenge.data(), static_cast<uint32_t>(challenge.size()),
+                                           out.data(), static_cast<uint32_t>(out.size()), &length, &more);
     EXPECT_EQ(7, more) << "the continue flag is not used";
     if (status != nullptr) *status = rc;
     out.resize(rc == 0 ? length : 0);
@@ -156,11 +159,31 @@ TEST(NTLMByteArrayInputStream, ReadsPastTheEndFailAtTheEnd) {
     int (*read)(NTLMByteArrayInputStream&);
   };
   const Case cases[] = {
-      {"byte at the end", 8, [](NTLMByteArrayInputStream& in) { uint8_t v; return in.readByte(&v); }},
-      {"short over the end", 7, [](NTLMByteArrayInputStream& in) { uint16_t v; return in.readShort(&v); }},
-      {"int over the end", 5, [](NTLMByteArrayInputStream& in) { uint32_t v; return in.readInt(&v); }},
-      {"bytes over the end", 2, [](NTLMByteArrayInputStream& in) { unsigned char b[7]; return in.readBytes(b, 7); }},
-      {"chars over the end", 3, [](NTLMByteArrayInputStream& in) { char16_t u[3]; return in.readChars(u, 3); }},
+      {"byte at the end", 8,
+       [](NTLMByteArrayInputStream& in) {
+         uint8_t v;
+         return in.readByte(&v);
+       }},
+      {"short over the end", 7,
+       [](NTLMByteArrayInputStream& in) {
+         uint16_t v;
+         return in.readShort(&v);
+       }},
+      {"int over the end", 5,
+       [](NTLMByteArrayInputStream& in) {
+         uint32_t v;
+         return in.readInt(&v);
+       }},
+      {"bytes over the end", 2,
+       [](NTLMByteArrayInputStream& in) {
+         unsigned char b[7];
+         return in.readBytes(b, 7);
+       }},
+      {"chars over the end", 3,
+       [](NTLMByteArrayInputStream& in) {
+         char16_t u[3];
+         return in.readChars(u, 3);
+       }},
       {"position past the end", 0, [](NTLMByteArrayInputStream& in) { return in.setCurrentPosition(9); }},
   };
   for (const Case& c : cases) {
@@ -222,9 +245,12 @@ TEST(NTLMChallengeMessage, ReadsEveryKindOfPair) {
   zutest::ErrorListScope scope;
   const Bytes message = challengeWithPairs(
       "0300020041000400020042000500020043000600040007000000"  // DNS names A, B, C; flags 7
-      "07000800" "0102030405060708"                           // timestamp
-      "09000400" "54005600"                                   // target name "TV"
-      "0a000300" "aabbcc"                                     // channel bindings
+      "07000800"
+      "0102030405060708"  // timestamp
+      "09000400"
+      "54005600"  // target name "TV"
+      "0a000300"
+      "aabbcc"  // channel bindings
       "00000000");
   NTLMChallengeMessage challenge;
   ASSERT_EQ(0, challenge.parseBytes(message.data(), static_cast<uint32_t>(message.size())));
@@ -270,7 +296,8 @@ TEST(NTLMChallengeMessage, MalformedInputFailsCleanly) {
   setInt32(infoOffset, 0x2c, 0xFFFFFFF0);
   cases.push_back({"target information offset wrapping", infoOffset, 2813});
   cases.push_back({"target information cut short", Bytes(good.begin(), good.end() - 1), 2813});
-  cases.push_back({"pair overrunning the target information", challengeWithPairs("01000e00530065007200760065007200"), 2813});
+  cases.push_back({"pair overrunning the target information",
+                   challengeWithPairs("01000e00530065007200760065007200"), 2813});
   cases.push_back({"missing end of list", challengeWithPairs("01000c00530065007200760065007200"), 2813});
   cases.push_back({"empty target information", challengeWithPairs(""), 2813});
   cases.push_back({"pair header cut", challengeWithPairs("0100"), 2813});
@@ -284,7 +311,8 @@ TEST(NTLMChallengeMessage, MalformedInputFailsCleanly) {
     // A copy of exactly the message's size, so a read past it is caught by
     // the sanitizers too.
     std::vector<unsigned char> exact(c.message);
-    EXPECT_EQ(1, challenge.parseBytes(exact.empty() ? nullptr : exact.data(), static_cast<uint32_t>(exact.size())))
+    EXPECT_EQ(
+        1, challenge.parseBytes(exact.empty() ? nullptr : exact.data(), static_cast<uint32_t>(exact.size())))
         << c.name;
     EXPECT_EQ(c.error, scope.lastNumber()) << c.name;
   }
@@ -346,12 +374,15 @@ TEST(NTLMNegotiateMessage, LayoutWithUpperCasedNames) {
   uint32_t length = 0;
   ASSERT_EQ(0, message.getBytes(out.data(), static_cast<uint32_t>(out.size()), &length));
   out.resize(length);
-  EXPECT_EQ("4e544c4d5353500001000000b7b208e2"
-            "0c000c0028000000" "10001000" "34000000"
-            "0501280a0000000f"
-            "44004f004d00410049004e00"
-            "43004f004d0050005500540045005200",
-            toHex(out));
+  EXPECT_EQ(
+      "4e544c4d5353500001000000b7b208e2"
+      "0c000c0028000000"
+      "10001000"
+      "34000000"
+      "0501280a0000000f"
+      "44004f004d00410049004e00"
+      "43004f004d0050005500540045005200",
+      toHex(out));
   EXPECT_EQ(0u, scope.list().getCount());
 }
 
@@ -472,8 +503,13 @@ TEST(NTLMAuthenticateMessage, PublishedNTLMv2Computations) {
   const Bytes targetInfo = fromHex(kTargetInfo);
   NTLMByteArrayOutputStream temp;
   ASSERT_EQ(0, message.getTemp(0, kClientChallenge.data(), targetInfo.data(), 36, temp));
-  EXPECT_EQ("0101000000000000" "0000000000000000" "aaaaaaaaaaaaaaaa" "00000000" + kTargetInfo + "00000000",
-            toHex(temp.bytes(), temp.size()));
+  EXPECT_EQ(
+      "0101000000000000"
+      "0000000000000000"
+      "aaaaaaaaaaaaaaaa"
+      "00000000" +
+          kTargetInfo + "00000000",
+      toHex(temp.bytes(), temp.size()));
 }
 
 // The published NTLMv2 exchange: every field of the AUTHENTICATE message
@@ -489,7 +525,8 @@ TEST(ZuNTLMDomain, PublishedNTLMv2AuthenticateMessage) {
   const Bytes expected = fromHex(kAuthenticateV2);
   ASSERT_EQ(232u, expected.size());
   ASSERT_EQ(expected.size(), message.size());
-  EXPECT_EQ(toHex(Bytes(expected.begin(), expected.begin() + 12)), toHex(Bytes(message.begin(), message.begin() + 12)));
+  EXPECT_EQ(toHex(Bytes(expected.begin(), expected.begin() + 12)),
+            toHex(Bytes(message.begin(), message.begin() + 12)));
   const char* names[] = {"LM response", "NT response", "domain", "user name", "workstation", "session key"};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(toHex(field(expected, 12 + 8 * i)), toHex(field(message, 12 + 8 * i))) << names[i];
@@ -512,11 +549,8 @@ TEST(ZuNTLMDomain, NTLMv1OnlyWhenAllowed) {
     bool v1;
   };
   const Case cases[] = {
-      {0, 0, u"Password", false},
-      {1, 0, u"Password", true},
-      {1, 1, u"Password", false},
-      {1, 0, u"fifteen-chars!!", false},
-      {1, 0, u"fourteen-chars", true},
+      {0, 0, u"Password", false},        {1, 0, u"Password", true},       {1, 1, u"Password", false},
+      {1, 0, u"fifteen-chars!!", false}, {1, 0, u"fourteen-chars", true},
   };
   Bytes challenge = fromHex(kChallengeV2);
   for (const Case& c : cases) {
@@ -543,8 +577,8 @@ TEST(ZuNTLMDomain, RandomInputsDifferBetweenExchanges) {
     ASSERT_EQ(0, domain.initialize(&user.clear, &password.clear, u"Domain", -3, u"COMPUTER", -3, 0));
     Bytes out(1024);
     uint32_t length = 0;
-    ASSERT_EQ(0, domain.getSecurityToken(challenge.data(), static_cast<uint32_t>(challenge.size()), out.data(),
-                                         1024, &length, nullptr));
+    ASSERT_EQ(0, domain.getSecurityToken(challenge.data(), static_cast<uint32_t>(challenge.size()),
+                                         out.data(), 1024, &length, nullptr));
     out.resize(length);
     answers.push_back(out);
   }
@@ -577,7 +611,8 @@ TEST(ZuNTLMDomain, OutputCutShortFails) {
     Bytes cut(wholeLength - 1, 0);
     cut.push_back(0x77);  // past the size given: must stay
     uint32_t length = 0;
-    EXPECT_EQ(1, published.domain.getSecurityToken(in, inLength, cut.data(), wholeLength - 1, &length, nullptr))
+    EXPECT_EQ(1,
+              published.domain.getSecurityToken(in, inLength, cut.data(), wholeLength - 1, &length, nullptr))
         << step.name;
     EXPECT_EQ(2766, scope.lastNumber()) << step.name;
     EXPECT_EQ(wholeLength - 1, length) << step.name;
@@ -610,7 +645,7 @@ TEST(ZuNTLMDomain, InitializeRefusesMissingCredentials) {
     uint16_t error;
   };
   const Case cases[] = {
-      {nullptr, &password.clear, 2833}, {&empty.clear, &password.clear, 2833},
+      {nullptr, &password.clear, 2833},    {&empty.clear, &password.clear, 2833},
       {&user.kept, &password.clear, 2833}, {&user.clear, nullptr, 2834},
       {&user.clear, &empty.clear, 2834},
   };

@@ -3,10 +3,9 @@
 #ifndef ZU_SECURITY_NTLM_DOMAIN_H
 #define ZU_SECURITY_NTLM_DOMAIN_H
 
-#include "zu/base/export.h"
-
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/security/ntlm_messages.h"
 #include "zu/security/security_services.h"
 
@@ -22,11 +21,13 @@ class ZU_EXPORT ZuNTLMDomain : public ZuSecurityServices {
   // As NTLMAuthenticateMessage::initialize, then the NEGOTIATE message from
   // domain and workstation. 0/1.
   int initialize(const ZuMemoryBuffer* user, const ZuMemoryBuffer* password, const char16_t* domain,
-                 int32_t domainLength, const char16_t* workstation, int32_t workstationLength, int forceNTLMv2);
+                 int32_t domainLength, const char16_t* workstation, int32_t workstationLength,
+                 int forceNTLMv2);
   // NTLMv1 only when asked for with 1; see NTLMAuthenticateMessage.
   void allowNTLMv1(int allow) { authenticate_.allowNTLMv1(allow); }
   // Fixed client challenge, time and session key, for known answers.
-  void setFixedInputs(const unsigned char* clientChallenge, uint64_t fileTime, const unsigned char* sessionKey) {
+  void setFixedInputs(const unsigned char* clientChallenge, uint64_t fileTime,
+                      const unsigned char* sessionKey) {
     authenticate_.setFixedInputs(clientChallenge, fileTime, sessionKey);
   }
 

@@ -4,10 +4,9 @@
 #ifndef ZU_SECURITY_NTLM_MESSAGES_H
 #define ZU_SECURITY_NTLM_MESSAGES_H
 
-#include "zu/base/export.h"
-
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/core/zu_string.h"
 #include "zu/security/des.h"
 #include "zu/security/openssl_ciphers.h"
@@ -202,7 +201,8 @@ class ZU_EXPORT NTLMAuthenticateMessage {
   // 1601) and the 16-byte session key. Null leaves that input free, and so
   // does a time of 0 unless the client challenge is fixed: known answers
   // are computed at time 0.
-  void setFixedInputs(const unsigned char* clientChallenge, uint64_t fileTime, const unsigned char* sessionKey);
+  void setFixedInputs(const unsigned char* clientChallenge, uint64_t fileTime,
+                      const unsigned char* sessionKey);
 
   // Takes the server's message (not owned; it must outlive the next two
   // calls) and chooses the answer's flags. 0/1 (2824 to 2829).

@@ -539,6 +539,30 @@ TEST(ZuNTLMDomain, PublishedNTLMv2AuthenticateMessage) {
   EXPECT_EQ(0u, scope.list().getCount());
 }
 
+// A refused challenge leaves nothing behind: the next step starts over from
+// its own input and gives the published answer.
+TEST(ZuNTLMDomain, AFailedStepLeavesTheNextToStartOver) {
+  PublishedDomain published;
+  ASSERT_EQ(0, published.result);
+  const Bytes good = fromHex(kChallengeV2);
+  Bytes anonymous = good;
+  setInt32(anonymous, 20, 0xE28A8233 | ZU_NTLM_NEGOTIATE_ANONYMOUS);
+  const Bytes cut(good.begin(), good.end() - 6);
+  const Bytes* refused[] = {&anonymous, &cut};
+  for (const Bytes* bad : refused) {
+    zutest::ErrorListScope scope;
+    int status = 0;
+    EXPECT_TRUE(published.answer(*bad, &status).empty());
+    EXPECT_EQ(1, status);
+    EXPECT_NE(0, scope.lastNumber());
+  }
+  zutest::ErrorListScope scope;
+  const Bytes message = published.answer(good);
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(toHex(field(fromHex(kAuthenticateV2), 20)), toHex(field(message, 20)));
+  EXPECT_EQ(0u, scope.list().getCount());
+}
+
 // NTLMv1 only when asked for, and then not for long passwords or when
 // NTLMv2 is forced; either way the answer is well formed.
 TEST(ZuNTLMDomain, NTLMv1OnlyWhenAllowed) {

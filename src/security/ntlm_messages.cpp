@@ -359,6 +359,11 @@ int NTLMChallengeMessage::parseAttributeValuePairs() {
         result = readText(value, length, avTargetName_);
         break;
       case kAvChannelBindings:
+        // An MD5 hash of the bindings.
+        if (length != 16) {
+          addError(ZU_ERR_NTLM_PAIR_LENGTH) << id << length << 16u;
+          return 1;
+        }
         channelBindingsLength_ = 0;
         result = readCopy(value, length, &channelBindings_);
         if (result == 0) channelBindingsLength_ = length;

@@ -97,10 +97,11 @@ int NTLMByteArrayOutputStream::writeBytes(const unsigned char* bytes, uint32_t c
 }
 
 int NTLMByteArrayOutputStream::writeChars(const char16_t* units, uint32_t count) {
-  if (count > UINT32_MAX / 2 || ensureRoom(2 * count) != 0) {
-    if (count > UINT32_MAX / 2) ramAddMemoryError();
+  if (count > UINT32_MAX / 2) {
+    ramAddMemoryError();
     return 1;
   }
+  if (ensureRoom(2 * count) != 0) return 1;
   for (uint32_t i = 0; i < count; ++i) {
     buffer_[position_++] = static_cast<unsigned char>(units[i]);
     buffer_[position_++] = static_cast<unsigned char>(units[i] >> 8);

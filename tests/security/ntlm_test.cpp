@@ -244,13 +244,13 @@ Bytes challengeWithPairs(const std::string& pairs) {
 TEST(NTLMChallengeMessage, ReadsEveryKindOfPair) {
   zutest::ErrorListScope scope;
   const Bytes message = challengeWithPairs(
-      "0300020041000400020042000500020043000600040007000000"  // DNS names A, B, C; flags 7
-      "07000800"
-      "0102030405060708"  // timestamp
-      "09000400"
-      "54005600"  // target name "TV"
-      "0a000300"
-      "aabbcc"  // channel bindings
+      "030002004100"                              // DNS computer name "A"
+      "040002004200"                              // DNS domain name "B"
+      "050002004300"                              // DNS tree name "C"
+      "0600040007000000"                          // flags 7
+      "070008000102030405060708"                  // timestamp
+      "0900040054005600"                          // target name "TV"
+      "0a00100000112233445566778899aabbccddeeff"  // channel bindings
       "00000000");
   NTLMChallengeMessage challenge;
   ASSERT_EQ(0, challenge.parseBytes(message.data(), static_cast<uint32_t>(message.size())));
@@ -260,8 +260,8 @@ TEST(NTLMChallengeMessage, ReadsEveryKindOfPair) {
   EXPECT_EQ(7u, challenge.getAvFlags());
   EXPECT_EQ(0x0807060504030201ull, challenge.getTimestamp());
   EXPECT_EQ(std::u16string(u"TV"), std::u16string(challenge.getAvTargetName().getData()));
-  ASSERT_EQ(3, challenge.getChannelBindingsLength());
-  EXPECT_EQ("aabbcc", toHex(challenge.getChannelBindings(), 3));
+  ASSERT_EQ(16, challenge.getChannelBindingsLength());
+  EXPECT_EQ("00112233445566778899aabbccddeeff", toHex(challenge.getChannelBindings(), 16));
 }
 
 // Malformed challenges fail with an error, never read outside the message.
@@ -303,6 +303,7 @@ TEST(NTLMChallengeMessage, MalformedInputFailsCleanly) {
   cases.push_back({"pair header cut", challengeWithPairs("0100"), 2813});
   cases.push_back({"flags of two bytes", challengeWithPairs("06000200ffff00000000"), 7860});
   cases.push_back({"timestamp of four bytes", challengeWithPairs("070004000102030400000000"), 7860});
+  cases.push_back({"channel bindings of three bytes", challengeWithPairs("0a000300aabbcc00000000"), 7860});
   cases.push_back({"single host pair", challengeWithPairs("080000000000000000"), 2835});
   cases.push_back({"unknown pair", challengeWithPairs("0b00000000000000"), 2821});
   for (const Case& c : cases) {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support.h"
 #include "zu/core/error.h"
 #include "zu/security/cred_cache.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t realmLength = 99;
     uint32_t userLength = 99;
     uint32_t ticketLength = 999;
-    int result = cache.getTicketGrantingTicket(realm, sizeof realm, &realmLength, user, sizeof user, &userLength,
-                                               ticket, sizeof ticket, &ticketLength, key, times);
+    int result = cache.getTicketGrantingTicket(realm, sizeof realm, &realmLength, user, sizeof user,
+                                               &userLength, ticket, sizeof ticket, &ticketLength, key, times);
     fails(result, errors);
     if (result == 0) {
       zufuzz::check(realmLength < sizeof realm && strlen(realm) <= realmLength);

@@ -101,7 +101,9 @@ class CacheReader {
 
  private:
   int check(int result) {
-    if (result != 0) addError(ZU_ERR_CCACHE_TRUNCATED) << cursor_.needed() << static_cast<uint64_t>(cursor_.size());
+    if (result != 0) {
+      addError(ZU_ERR_CCACHE_TRUNCATED) << cursor_.needed() << static_cast<uint64_t>(cursor_.size());
+    }
     return result;
   }
 
@@ -388,9 +390,9 @@ int ZuCredCache::getTicketGrantingTicket(char* realm, uint32_t realmSize, uint32
   }
   if (found.keyType != kDesCbcCrc && found.keyType != kDesCbcMd5) {
     char number[TYPE_NAME_AREA];
-    addError(ZU_ERR_CCACHE_TGT_KEY_TYPE) << encryptionTypeToString(kDesCbcCrc, number)
-                                         << encryptionTypeToString(kDesCbcMd5, number)
-                                         << encryptionTypeToString(found.keyType, number);
+    addError(ZU_ERR_CCACHE_TGT_KEY_TYPE)
+        << encryptionTypeToString(kDesCbcCrc, number) << encryptionTypeToString(kDesCbcMd5, number)
+        << encryptionTypeToString(found.keyType, number);
     return 1;
   }
   if (found.key.length != KEY_SIZE) {
@@ -454,30 +456,37 @@ int ZuCredCache::getSessionKey(const char* client, uint32_t clientLength, const 
     return 1;
   }
   if (clientSeen) {
-    addError(ZU_ERR_CCACHE_NOT_FOUND) << ZuSubString(reinterpret_cast<const unsigned char*>(server), serverLength);
+    addError(ZU_ERR_CCACHE_NOT_FOUND)
+        << ZuSubString(reinterpret_cast<const unsigned char*>(server), serverLength);
   } else {
-    addError(ZU_ERR_CCACHE_NOT_FOUND) << ZuSubString(reinterpret_cast<const unsigned char*>(client), clientLength);
+    addError(ZU_ERR_CCACHE_NOT_FOUND)
+        << ZuSubString(reinterpret_cast<const unsigned char*>(client), clientLength);
   }
   return 1;
 }
 
 const char* ZuCredCache::encryptionTypeToString(int32_t type, char* buffer) {
-  switch (type) {
-    case 0: return "none";
-    case 1: return "des-cbc-crc";
-    case 2: return "des-cbc-md4";
-    case 3: return "des-cbc-md5";
-    case 4: return "des-cbc-raw";
-    case 5: return "des3-cbc-sha";
-    case 6: return "des3-cbc-raw";
-    case 8: return "des3-hmac-sha1";
-    case 16: return "des3-cbc-sha1";
-    case 17: return "aes128-cts-hmac-sha1-96";
-    case 18: return "aes256-cts-hmac-sha1-96";
-    case 23: return "arcfour-hmac-md5";
-    case 24: return "arcfour-hmac-exp";
-    default:
-      snprintf(buffer, TYPE_NAME_AREA, "%d", static_cast<int>(type));
-      return buffer;
+  static const struct {
+    int32_t type;
+    const char* name;
+  } names[] = {
+      {0, "none"},
+      {1, "des-cbc-crc"},
+      {2, "des-cbc-md4"},
+      {3, "des-cbc-md5"},
+      {4, "des-cbc-raw"},
+      {5, "des3-cbc-sha"},
+      {6, "des3-cbc-raw"},
+      {8, "des3-hmac-sha1"},
+      {16, "des3-cbc-sha1"},
+      {17, "aes128-cts-hmac-sha1-96"},
+      {18, "aes256-cts-hmac-sha1-96"},
+      {23, "arcfour-hmac-md5"},
+      {24, "arcfour-hmac-exp"},
+  };
+  for (const auto& entry : names) {
+    if (entry.type == type) return entry.name;
   }
+  snprintf(buffer, TYPE_NAME_AREA, "%d", static_cast<int>(type));
+  return buffer;
 }

@@ -16,7 +16,7 @@ namespace {
 
 // The Kerberos 5 principal name type, 1.2.840.113554.1.2.2.1.
 unsigned char KERBEROS5_MECH_PRINCIPAL_NAME_BYTES[] = {0x2A, 0x86, 0x48, 0x86, 0xF7,
-                                                      0x12, 0x01, 0x02, 0x02, 0x01};
+                                                       0x12, 0x01, 0x02, 0x02, 0x01};
 
 constexpr uint32_t kContinueNeeded = 0x00000001;
 constexpr uint32_t kBadNameType = 0x00030000;
@@ -38,8 +38,7 @@ constexpr uint8_t kLayerConfidentiality = 4;
 constexpr uint32_t kLayerMessageSize = 4;
 
 void addConversionError(UErrorCode status) {
-  addError(ZU_ERR_CONVERT_FAILED, u"Unable to open. Error: %d1")
-          .setSqlState(u"HY000", ZU_STATE_ID_HY000)
+  addError(ZU_ERR_CONVERT_FAILED, u"Unable to open. Error: %d1").setSqlState(u"HY000", ZU_STATE_ID_HY000)
       << static_cast<int32_t>(status);
 }
 
@@ -116,12 +115,24 @@ char* bytesFromUnits(const char16_t* units, bool localeSet, size_t* length) {
 
 uint16_t routineError(uint32_t routine) {
   static const uint16_t numbers[] = {
-      ZU_ERR_GSS_BAD_MECH,          ZU_ERR_GSS_BAD_NAME,          ZU_ERR_GSS_BAD_NAMETYPE,
-      ZU_ERR_GSS_BAD_BINDINGS,      ZU_ERR_GSS_BAD_STATUS,        ZU_ERR_GSS_BAD_MIC,
-      ZU_ERR_GSS_NO_CRED,           ZU_ERR_GSS_NO_CONTEXT,        ZU_ERR_GSS_DEFECTIVE_TOKEN,
-      ZU_ERR_GSS_DEFECTIVE_CREDENTIAL, ZU_ERR_GSS_CREDENTIALS_EXPIRED, ZU_ERR_GSS_CONTEXT_EXPIRED,
-      ZU_ERR_GSS_FAILURE,           ZU_ERR_GSS_BAD_QOP,           ZU_ERR_GSS_UNAUTHORIZED,
-      ZU_ERR_GSS_UNAVAILABLE,       ZU_ERR_GSS_DUPLICATE_ELEMENT, ZU_ERR_GSS_NAME_NOT_MN,
+      ZU_ERR_GSS_BAD_MECH,
+      ZU_ERR_GSS_BAD_NAME,
+      ZU_ERR_GSS_BAD_NAMETYPE,
+      ZU_ERR_GSS_BAD_BINDINGS,
+      ZU_ERR_GSS_BAD_STATUS,
+      ZU_ERR_GSS_BAD_MIC,
+      ZU_ERR_GSS_NO_CRED,
+      ZU_ERR_GSS_NO_CONTEXT,
+      ZU_ERR_GSS_DEFECTIVE_TOKEN,
+      ZU_ERR_GSS_DEFECTIVE_CREDENTIAL,
+      ZU_ERR_GSS_CREDENTIALS_EXPIRED,
+      ZU_ERR_GSS_CONTEXT_EXPIRED,
+      ZU_ERR_GSS_FAILURE,
+      ZU_ERR_GSS_BAD_QOP,
+      ZU_ERR_GSS_UNAUTHORIZED,
+      ZU_ERR_GSS_UNAVAILABLE,
+      ZU_ERR_GSS_DUPLICATE_ELEMENT,
+      ZU_ERR_GSS_NAME_NOT_MN,
   };
   return routine >= 1 && routine <= sizeof numbers / sizeof numbers[0] ? numbers[routine - 1] : 0;
 }

@@ -32,7 +32,8 @@ struct CacheCredential {
 class CacheFile {
  public:
   // Versions 1 and 2 take the byte order given; 3 and 4 are big-endian.
-  explicit CacheFile(uint8_t version, bool bigEndian = true) : version_(version), big_(version >= 3 || bigEndian) {
+  explicit CacheFile(uint8_t version, bool bigEndian = true)
+      : version_(version), big_(version >= 3 || bigEndian) {
     bytes_ += '\x05';
     bytes_ += static_cast<char>(version);
     if (version >= 4) {

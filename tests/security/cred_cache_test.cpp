@@ -49,9 +49,9 @@ struct TgtRead {
 
 TgtRead readTgt(ZuCredCache& cache, uint32_t realmSize = 64, uint32_t ticketSize = 256) {
   TgtRead r;
-  r.result = cache.getTicketGrantingTicket(r.realm, realmSize, &r.realmLength, r.user, sizeof r.user,
-                                           &r.userLength, r.ticket, ticketSize, &r.ticketLength, r.key,
-                                           r.times);
+  r.result =
+      cache.getTicketGrantingTicket(r.realm, realmSize, &r.realmLength, r.user, sizeof r.user, &r.userLength,
+                                    r.ticket, ticketSize, &r.ticketLength, r.key, r.times);
   return r;
 }
 
@@ -121,12 +121,17 @@ TEST(ZuCredCache, RefusesWhatIsNotAUsableTicketGrantingTicket) {
       {"renewable", withTgt([](CacheCredential& c) { c.flags |= 0x00800000; }), 2805, "renewable"},
       {"other client", withTgt([](CacheCredential& c) { c.client.components = {"bob"}; }), 2802,
        "names bob where alice is expected"},
-      {"other service", withTgt([](CacheCredential& c) { c.server.components = {"krbtgt", "OTHER"}; }), 2802,
-       "names OTHER where ZU.TEST is expected"},
+      {"other service", withTgt([](CacheCredential& c) {
+         c.server.components = {"krbtgt", "OTHER"};
+       }),
+       2802, "names OTHER where ZU.TEST is expected"},
       {"three-part service", withTgt([](CacheCredential& c) { c.server.components.push_back("x"); }), 2801,
        "has 3 components; 2 are expected"},
       {"two-part owner",
-       [] { return CacheFile(4).principal({"ZU.TEST", {"alice", "admin"}}).bytes(); }, 2800, "has 2 components"},
+       [] {
+         return CacheFile(4).principal({"ZU.TEST", {"alice", "admin"}}).bytes();
+       },
+       2800, "has 2 components"},
       {"huge component count", [] { return CacheFile(3).u32(1).u32(0xFFFFFFFF).data("ZU.TEST").bytes(); },
        2796, "truncated"},
       {"huge length", [] { return CacheFile(3).u32(1).u32(1).u32(0xFFFFFFF0).bytes(); }, 2796,
@@ -142,9 +147,10 @@ TEST(ZuCredCache, RefusesWhatIsNotAUsableTicketGrantingTicket) {
       {"not a cache", [] { return std::string("\x04\x04rest of a file", 16); }, 2799, "not a Kerberos"},
       {"version 5", [] { return std::string("\x05\x05\x00\x00", 4); }, 2799, "not a Kerberos"},
       {"one byte", [] { return std::string("\x05"); }, 2796, "2 bytes were needed, the file holds 1."},
-      {"realm area", [] { return typicalCache(4, true); }, 2798, "value of 7 bytes from the Kerberos credential cache does not fit its buffer of 7 bytes", 7},
-      {"ticket area", [] { return typicalCache(4, true); }, 2798, "value of 12 bytes from the Kerberos credential cache does not fit its buffer of 11 bytes", 64,
-       11},
+      {"realm area", [] { return typicalCache(4, true); }, 2798,
+       "value of 7 bytes from the Kerberos credential cache does not fit its buffer of 7 bytes", 7},
+      {"ticket area", [] { return typicalCache(4, true); }, 2798,
+       "value of 12 bytes from the Kerberos credential cache does not fit its buffer of 11 bytes", 64, 11},
   };
   int status = zutest::inChild([&] {
     CHILD_CHECK(bosSetInstallDir(ZU_TEST_BINARY_DIR "/..") == 0);
@@ -155,7 +161,8 @@ TEST(ZuCredCache, RefusesWhatIsNotAUsableTicketGrantingTicket) {
       ZuCredCache cache;
       CHILD_CHECK(cache.init(dir.write("cc", c.bytes()).c_str()) == 0);
       TgtRead r = readTgt(cache, c.realmSize, c.ticketSize);
-      std::string text = errors.list().getCount() != 0 ? narrow(errors.list().getLastError()->getErrorTextW()) : "";
+      std::string text =
+          errors.list().getCount() != 0 ? narrow(errors.list().getLastError()->getErrorTextW()) : "";
       if (r.result != 1 || errors.lastNumber() != c.error || text.find(c.text) == std::string::npos) {
         fprintf(stderr, "%s: result %d, error %u: %s\n", c.what, r.result, errors.lastNumber(), text.c_str());
         return 1;
@@ -266,8 +273,10 @@ TEST(ZuCredCache, SessionKeysOfServiceTickets) {
         std::string text =
             errors.list().getCount() != 0 ? narrow(errors.list().getLastError()->getErrorTextW()) : "";
         bool good = result == c.result;
-        if (result == 0) good = good && keyOf(key) == c.key && times[2] == 4000u + static_cast<uint8_t>(c.key[0]);
-        if (result == 1) good = good && errors.lastNumber() == c.error && text.find(c.param) != std::string::npos;
+        if (result == 0)
+          good = good && keyOf(key) == c.key && times[2] == 4000u + static_cast<uint8_t>(c.key[0]);
+        if (result == 1)
+          good = good && errors.lastNumber() == c.error && text.find(c.param) != std::string::npos;
         if (!good) {
           fprintf(stderr, "version %d, %s/%s type %d: result %d, error %u: %s\n", layout.version, c.client,
                   c.server, c.type, result, errors.lastNumber(), text.c_str());

@@ -75,7 +75,8 @@ TEST(ZuGSServices, MapsStatusesToErrors) {
       zutest::ErrorListScope errors;
       int result = ZuGSServices::mapGSSReturn(c.major, c.minor);
       std::string text = lastText(errors.list());
-      if (result != c.result || numbers(errors.list()) != c.errors || text.find(c.text) == std::string::npos) {
+      if (result != c.result || numbers(errors.list()) != c.errors ||
+          text.find(c.text) == std::string::npos) {
         fprintf(stderr, "%08x/%u: result %d, %u errors, last %u: %s\n", c.major, c.minor, result,
                 errors.list().getCount(), errors.lastNumber(), text.c_str());
         return 1;
@@ -107,9 +108,9 @@ TEST(ZuGSServices, NothingHappensWithoutAServicePrincipalOrAContext) {
   EXPECT_EQ(errors.lastNumber(), 2767);
   EXPECT_EQ(service.setServicePrincipalName(static_cast<const char16_t*>(nullptr)), 1);
   EXPECT_EQ(errors.lastNumber(), 2767);
-  EXPECT_EQ(service.hiveFinalHandShake(reinterpret_cast<const unsigned char*>("abcd"), 4, out, sizeof out,
-                                       &length),
-            1);
+  EXPECT_EQ(
+      service.hiveFinalHandShake(reinterpret_cast<const unsigned char*>("abcd"), 4, out, sizeof out, &length),
+      1);
   EXPECT_EQ(errors.lastNumber(), 2750);
   EXPECT_EQ(service.getRequestedFlags(), ZuGSServices::FLAG_MUTUAL | ZuGSServices::FLAG_INTEGRITY);
 }
@@ -117,7 +118,8 @@ TEST(ZuGSServices, NothingHappensWithoutAServicePrincipalOrAContext) {
 // A library that cannot be bound fails the name, not the creation.
 TEST(ZuGSServices, AnUnboundLibraryFailsTheServiceName) {
   zutest::ErrorListScope errors;
-  ZuSecurityServices* service = ZuSecurityServices::createSecurityService("/nonexistent/libgss.so", ZU_SECURITY_KERBEROS);
+  ZuSecurityServices* service =
+      ZuSecurityServices::createSecurityService("/nonexistent/libgss.so", ZU_SECURITY_KERBEROS);
   ASSERT_NE(service, nullptr);
   EXPECT_EQ(service->setServicePrincipalName("svc/host@ZU.TEST"), 1);
   EXPECT_EQ(errors.lastNumber(), 2733);
@@ -180,9 +182,9 @@ TEST_F(FakeGss, ACompletedContextMustGrantWhatWasAskedFor) {
   };
   const Case cases[] = {
       {ZuGSServices::DEFAULT_FLAGS, "noflags", 1},
-      {ZuGSServices::DEFAULT_FLAGS, "granted=2", 1},      // mutual, no integrity
-      {ZuGSServices::DEFAULT_FLAGS, "granted=32", 1},     // integrity, the server unproven
-      {ZuGSServices::FLAG_INTEGRITY, "granted=32", 0},    // mutual cleared by the owner
+      {ZuGSServices::DEFAULT_FLAGS, "granted=2", 1},    // mutual, no integrity
+      {ZuGSServices::DEFAULT_FLAGS, "granted=32", 1},   // integrity, the server unproven
+      {ZuGSServices::FLAG_INTEGRITY, "granted=32", 0},  // mutual cleared by the owner
       {ZuGSServices::DEFAULT_FLAGS, "granted=34", 0},
       {ZuGSServices::SECURITY_LAYER_FLAGS, "granted=34", 1},
       {ZuGSServices::SECURITY_LAYER_FLAGS, "granted=58", 0},
@@ -249,8 +251,9 @@ TEST_F(FakeGss, TheSecurityLayerAnswer) {
     service_->setRequestedFlags(0);
     ASSERT_EQ(token(), 0);
     uint32_t length = 0;
-    int result = service_->hiveFinalHandShake(reinterpret_cast<const unsigned char*>(c.offer.data()),
-                                              static_cast<uint32_t>(c.offer.size()), out_, sizeof out_, &length);
+    int result =
+        service_->hiveFinalHandShake(reinterpret_cast<const unsigned char*>(c.offer.data()),
+                                     static_cast<uint32_t>(c.offer.size()), out_, sizeof out_, &length);
     EXPECT_EQ(result, c.result);
     if (result == 0) {
       EXPECT_EQ(std::string(reinterpret_cast<char*>(out_), length), "W" + c.answer);
@@ -263,8 +266,9 @@ TEST_F(FakeGss, TheSecurityLayerAnswer) {
   // A wrapped answer that does not fit.
   const std::string offer("\x07\x00\x10\x00", 4);
   uint32_t length = 0;
-  EXPECT_EQ(service_->hiveFinalHandShake(reinterpret_cast<const unsigned char*>(offer.data()), 4, out_, 4, &length),
-            1);
+  EXPECT_EQ(
+      service_->hiveFinalHandShake(reinterpret_cast<const unsigned char*>(offer.data()), 4, out_, 4, &length),
+      1);
   EXPECT_EQ(errors_.lastNumber(), 2766);
 }
 

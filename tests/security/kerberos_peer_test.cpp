@@ -49,8 +49,8 @@ std::string narrow(const char16_t* text) {
 }
 
 std::string findProgram(const std::string& name) {
-  std::vector<std::string> directories = {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin",
-                                          "/usr/local/bin"};
+  std::vector<std::string> directories = {"/usr/sbin", "/usr/bin",        "/sbin",
+                                          "/bin",      "/usr/local/sbin", "/usr/local/bin"};
   if (const char* path = getenv("PATH")) {
     std::string rest = path;
     for (size_t at = 0; at != std::string::npos;) {
@@ -103,9 +103,9 @@ class Acceptor {
     OM_uint32 minor = 0;
     gss_buffer_desc input = {token.size(), const_cast<char*>(token.data())};
     gss_buffer_desc output = {0, nullptr};
-    OM_uint32 major = gss_accept_sec_context(&minor, &context_, GSS_C_NO_CREDENTIAL, &input,
-                                             GSS_C_NO_CHANNEL_BINDINGS, nullptr, nullptr, &output, &flags_,
-                                             nullptr, nullptr);
+    OM_uint32 major =
+        gss_accept_sec_context(&minor, &context_, GSS_C_NO_CREDENTIAL, &input, GSS_C_NO_CHANNEL_BINDINGS,
+                               nullptr, nullptr, &output, &flags_, nullptr, nullptr);
     reply->assign(static_cast<char*>(output.value), output.length);
     gss_release_buffer(&minor, &output);
     return major;
@@ -143,21 +143,24 @@ class KerberosPeer : public testing::Test {
     const std::string admin = findProgram("kadmin.local");
     const std::string kinit = findProgram("kinit");
     if (kdc.empty() || util.empty() || admin.empty() || kinit.empty()) {
-      skipReason_ = "the MIT Kerberos KDC programs (krb5kdc, kdb5_util, kadmin.local, kinit) are not installed";
+      skipReason_ =
+          "the MIT Kerberos KDC programs (krb5kdc, kdb5_util, kadmin.local, kinit) are not installed";
       return;
     }
     dir_ = new zutest::ScratchDir();
     const std::string d = dir_->path();
     const int port = freeLoopbackPort();
-    dir_->write("krb5.conf", "[libdefaults]\n default_realm = ZU.TEST\n dns_lookup_kdc = false\n"
-                             " dns_lookup_realm = false\n rdns = false\n dns_canonicalize_hostname = false\n"
-                             " udp_preference_limit = 1\n[realms]\n ZU.TEST = {\n  kdc = 127.0.0.1:" +
-                                 std::to_string(port) + "\n }\n");
+    dir_->write("krb5.conf",
+                "[libdefaults]\n default_realm = ZU.TEST\n dns_lookup_kdc = false\n"
+                " dns_lookup_realm = false\n rdns = false\n dns_canonicalize_hostname = false\n"
+                " udp_preference_limit = 1\n[realms]\n ZU.TEST = {\n  kdc = 127.0.0.1:" +
+                    std::to_string(port) + "\n }\n");
     dir_->write("kdc.conf", "[kdcdefaults]\n kdc_ports = " + std::to_string(port) + "\n kdc_tcp_ports = " +
                                 std::to_string(port) + "\n[realms]\n ZU.TEST = {\n  database_name = " + d +
                                 "/principal\n  key_stash_file = " + d + "/stash\n  acl_file = " + d +
                                 "/kadm5.acl\n  supported_enctypes = aes256-cts-hmac-sha1-96:normal\n }\n"
-                                "[logging]\n kdc = FILE:" + d + "/kdc.log\n");
+                                "[logging]\n kdc = FILE:" +
+                                d + "/kdc.log\n");
     setenv("KRB5_CONFIG", (d + "/krb5.conf").c_str(), 1);
     setenv("KRB5_KDC_PROFILE", (d + "/kdc.conf").c_str(), 1);
     setenv("KRB5CCNAME", ("FILE:" + d + "/ccache").c_str(), 1);
@@ -198,8 +201,8 @@ class KerberosPeer : public testing::Test {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (zutest::runCommand("echo " + std::string(kPassword) + " | " + bounded + kinit + " alice 2>&1", &output) !=
-        0) {
+    if (zutest::runCommand("echo " + std::string(kPassword) + " | " + bounded + kinit + " alice 2>&1",
+                           &output) != 0) {
       failure_ = "kinit failed: " + output;
     }
   }
@@ -219,7 +222,8 @@ class KerberosPeer : public testing::Test {
       }
       kdcPid_ = 0;
     }
-    for (const char* name : {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5_KTNAME", "KRB5RCACHEDIR"}) {
+    for (const char* name :
+         {"KRB5_CONFIG", "KRB5_KDC_PROFILE", "KRB5CCNAME", "KRB5_KTNAME", "KRB5RCACHEDIR"}) {
       unsetenv(name);
     }
     delete dir_;
@@ -283,7 +287,8 @@ TEST_F(KerberosPeer, TokenLoopAndSecurityLayer) {
   Acceptor acceptor;
   ASSERT_EQ(establish(*service, acceptor), 2) << errors_.lastNumber();
   EXPECT_EQ(service->isContextComplete(), 1);
-  EXPECT_EQ(service->getGrantedFlags() & ZuGSServices::SECURITY_LAYER_FLAGS, ZuGSServices::SECURITY_LAYER_FLAGS);
+  EXPECT_EQ(service->getGrantedFlags() & ZuGSServices::SECURITY_LAYER_FLAGS,
+            ZuGSServices::SECURITY_LAYER_FLAGS);
 
   struct Case {
     std::string offer;
@@ -391,8 +396,8 @@ TEST_F(KerberosPeer, TheCacheKinitWrote) {
   uint32_t realmLength = 0;
   uint32_t userLength = 0;
   uint32_t ticketLength = 0;
-  EXPECT_EQ(cache.getTicketGrantingTicket(realm, sizeof realm, &realmLength, user, sizeof user, &userLength, ticket,
-                                          sizeof ticket, &ticketLength, key, nullptr),
+  EXPECT_EQ(cache.getTicketGrantingTicket(realm, sizeof realm, &realmLength, user, sizeof user, &userLength,
+                                          ticket, sizeof ticket, &ticketLength, key, nullptr),
             1);
   EXPECT_EQ(errors_.lastNumber(), 2804);
   EXPECT_STREQ(realm, kRealm);

@@ -4,10 +4,9 @@
 #ifndef ZU_SECURITY_CRED_CACHE_H
 #define ZU_SECURITY_CRED_CACHE_H
 
-#include "zu/base/export.h"
-
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/base/object.h"
 
 // Keeps its file open from init to its destruction and reads it again

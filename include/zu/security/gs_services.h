@@ -4,10 +4,9 @@
 #ifndef ZU_SECURITY_GS_SERVICES_H
 #define ZU_SECURITY_GS_SERVICES_H
 
-#include "zu/base/export.h"
-
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/security/gss_binding.h"
 #include "zu/security/security_services.h"
 
@@ -24,8 +23,7 @@ class ZU_EXPORT ZuGSServices : public ZuSecurityServices {
   // The server proves itself and messages are protected against change.
   static constexpr uint32_t DEFAULT_FLAGS = FLAG_MUTUAL | FLAG_INTEGRITY;
   // What the SASL security layer needs on top of that.
-  static constexpr uint32_t SECURITY_LAYER_FLAGS =
-      DEFAULT_FLAGS | FLAG_SEQUENCE | FLAG_CONFIDENTIALITY;
+  static constexpr uint32_t SECURITY_LAYER_FLAGS = DEFAULT_FLAGS | FLAG_SEQUENCE | FLAG_CONFIDENTIALITY;
 
   ZuGSServices();
   ~ZuGSServices() override;

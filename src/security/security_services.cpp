@@ -14,7 +14,7 @@ int notSupported() {
   LoadStringW(ZU_LIBRARY_CATALOG, ZU_MSG_SECURITY_NOT_SUPPORTED, text, 1024);
   // Without a catalog the text is a number: then the error's own number.
   ZuError& error = text[0] >= u'0' && text[0] <= u'9' ? addError(ZU_ERR_CONVERT_BAD_TABLE)
-                                                       : addError(ZU_ERR_CONVERT_BAD_TABLE, text);
+                                                      : addError(ZU_ERR_CONVERT_BAD_TABLE, text);
   error.setSqlState(u"HY000", ZU_STATE_ID_HY000);
   return 1;
 }

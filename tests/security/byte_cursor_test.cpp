@@ -36,10 +36,29 @@ TEST(ZuByteCursor, RefusedReadsStayPutAndNameTheEndNeeded) {
     uint64_t needed;
   };
   const Case cases[] = {
-      {"u8", [](ZuByteCursor& c) { uint8_t v; return c.readU8(&v); }, 7},
-      {"u16", [](ZuByteCursor& c) { uint16_t v; return c.readU16BE(&v); }, 8},
-      {"u32", [](ZuByteCursor& c) { uint32_t v; return c.readU32LE(&v); }, 10},
-      {"view", [](ZuByteCursor& c) { const unsigned char* v; return c.readView(&v, 0xFFFFFFFFu); },
+      {"u8",
+       [](ZuByteCursor& c) {
+         uint8_t v;
+         return c.readU8(&v);
+       },
+       7},
+      {"u16",
+       [](ZuByteCursor& c) {
+         uint16_t v;
+         return c.readU16BE(&v);
+       },
+       8},
+      {"u32",
+       [](ZuByteCursor& c) {
+         uint32_t v;
+         return c.readU32LE(&v);
+       },
+       10},
+      {"view",
+       [](ZuByteCursor& c) {
+         const unsigned char* v;
+         return c.readView(&v, 0xFFFFFFFFu);
+       },
        6 + uint64_t{0xFFFFFFFFu}},
       {"skip", [](ZuByteCursor& c) { return c.skip(SIZE_MAX); }, UINT64_MAX},  // saturates
       {"seek", [](ZuByteCursor& c) { return c.seek(7); }, 7},

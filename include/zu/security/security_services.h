@@ -4,10 +4,9 @@
 #ifndef ZU_SECURITY_SECURITY_SERVICES_H
 #define ZU_SECURITY_SECURITY_SERVICES_H
 
-#include "zu/base/export.h"
-
 #include <cstdint>
 
+#include "zu/base/export.h"
 #include "zu/base/object.h"
 
 // Which mechanism a driver asks for. Creation accepts it and always yields
@@ -31,8 +30,7 @@ class ZU_EXPORT ZuSecurityServices : public ZuObject {
   // default library), or null after adding the reason. The byte name is in
   // the locale's character set. The caller deletes the service.
   static ZuSecurityServices* createSecurityService(const char* libraryName, ZuSecurityServicesType type);
-  static ZuSecurityServices* createSecurityService(const char16_t* libraryName,
-                                                   ZuSecurityServicesType type);
+  static ZuSecurityServices* createSecurityService(const char16_t* libraryName, ZuSecurityServicesType type);
 
   // The service the tokens are for ("service/host@REALM" or "service@host").
   virtual int setServicePrincipalName(const char16_t* name);

@@ -24,7 +24,7 @@ constexpr int16_t kColon = 30;
 
 // Groups nest and FIRST sets call each other no deeper than this, so a
 // hostile grammar cannot exhaust the stack of the compiler.
-constexpr uint32_t kMaxDepth = 200;
+constexpr uint32_t kMaxDepth = 1000;
 
 bool isLowerName(const unsigned char* text) {
   if (text == nullptr || *text < 'a' || *text > 'z') return false;

@@ -58,6 +58,8 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SPILL_FILE_REPLACED = 7641,  // spill file reopened or cut by name: a link, or not the file created (path)
   ZU_ERR_SPILL_FILE_SHORT = 7642,     // temporary-file source: the spill file holds fewer bytes than written (path, wanted, got)
   ZU_ERR_SINK_OVERRUN = 7643,         // ZuTmpFileSink::dataWritten: more bytes reported than lent (reported, room)
+  ZU_ERR_SCAN_NO_SOURCE = 7650,      // ZuScanner/ZuScannerW changeToken, insertToken: no string object scanned
+  ZU_ERR_SCAN_TOKEN_OUTSIDE = 7651,  // ZuScanner/ZuScannerW changeToken, insertToken: token past the text (offset, length)
   ZU_ERR_PARSE_LIMIT = 7660,          // ZuParser::parse: the step or open-choice budget ran out (steps, choices)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)

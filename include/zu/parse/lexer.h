@@ -80,12 +80,15 @@ class ZU_EXPORT ZuLexer : public ZuObject {
   // mode tokens, decimal numbers, unlisted special characters): *number is
   // then 0 and *text the token's text.
   int nextToken(int16_t* number, unsigned char** text);
-  // Maps the current token again; advance 0 keeps the split index where it
-  // is (the same character comes out next time).
+  // Maps the current scanner token without reading: inside a split
+  // operator the character at the split index (the last one once all are
+  // out). advance 1 moves the split index on, as nextToken does; advance 0
+  // keeps it, so the same character comes out next time.
   int thisToken(int16_t* number, unsigned char** text, int advance);
   // Steps back one token: inside a split operator one character, else the
-  // current token is read again by the next call.
-  void backup();
+  // current token comes out again from the next call. 0, or 1 on memory
+  // failure.
+  int backup();
 
   // The current scanner's quote characters (0 switches one off).
   void setLiteralQuoteChars(uint16_t quote1, uint16_t quote2, uint16_t quote3);
@@ -118,11 +121,13 @@ class ZU_EXPORT ZuLexer : public ZuObject {
   static int16_t numberOf(uint32_t character);
 
  private:
-  int mapToken(int16_t* number, unsigned char** text, int advance);
   int setText(const unsigned char* bytes, uint32_t count, unsigned char** text);
-  int openLiteral();
+  int fail(int16_t* number, unsigned char** text);
+  int openLiteral(int16_t* number, unsigned char** text);
+  int closeLiteral(int16_t* number, unsigned char** text);
   ZuScanner* newLiteralScanner() const;
-  void closeLiteral();
+  void dropLiteral();
+  int isOpenableQuote(const ZuToken& token) const;
 
   ZuScanner* current_ = nullptr;
   ZuScanner main_;

@@ -613,6 +613,7 @@ int ZuGrammar::processTopLevel(ZuProduction* p, ZuParseState* s, ZuBNFElement* a
   if (repeat) loop = mandatory ? newState(p) : s;
   if (loop == nullptr && repeat) return 1;
 
+  bool mayEnd = false;
   for (ZuBNFElement* alternative = alternatives; alternative != nullptr; alternative = alternative->nextAlternation) {
     ZuParseState* n = newState(p);
     if (n == nullptr || processAlternation(p, n, alternative, loop)) return 1;
@@ -624,6 +625,10 @@ int ZuGrammar::processTopLevel(ZuProduction* p, ZuParseState* s, ZuBNFElement* a
     // What may follow an alternative that can match nothing starts it too.
     // The chain of moves may lead back to s (a loop) or round in a circle:
     // each state is copied at most once and never into itself.
+    if (n->defaultTransition != nullptr && n->defaultTransition->action == ZuStateTransition::RETURN) {
+      mayEnd = true;
+      continue;
+    }
     if (n->defaultTransition == nullptr || n->defaultTransition->action != ZuStateTransition::MOVE) continue;
     ZuParseState* target = n->defaultTransition->nextParseState;
     uint32_t mark = ++visitGeneration;
@@ -636,8 +641,16 @@ int ZuGrammar::processTopLevel(ZuProduction* p, ZuParseState* s, ZuBNFElement* a
         s->appendTransition(copy);
       }
       ZuStateTransition* d = x->defaultTransition;
+      if (d != nullptr && d->action == ZuStateTransition::RETURN) mayEnd = true;
       x = d != nullptr && d->action == ZuStateTransition::MOVE ? d->nextParseState : nullptr;
     }
+  }
+  // An alternative that can end the production without a token makes
+  // ending it one of s's ways on, though the group is mandatory: without
+  // this, "x ::= b { [ a ] | c }" would refuse a lone b.
+  if (mayEnd && s->defaultTransition == nullptr &&
+      (s->defaultTransition = newTransition(0, nullptr, ZuStateTransition::RETURN, nullptr)) == nullptr) {
+    return 1;
   }
 
   if (repeat && mandatory) {

@@ -208,7 +208,9 @@ TEST_F(GrammarTest, NextStateCountsMatchesAndTheDefaultAfterThem) {
     found = nullptr;
     int result = state.nextState(k.type, bytes(k.text), &found, k.n);
     EXPECT_EQ(k.expected == nullptr ? 1 : 0, result) << k.type << " " << k.n;
-    if (k.expected != nullptr) EXPECT_EQ(k.expected, found) << k.type << " " << k.n;
+    if (k.expected != nullptr) {
+      EXPECT_EQ(k.expected, found) << k.type << " " << k.n;
+    }
   }
 
   ZuParseState onlyDefault;

@@ -97,20 +97,30 @@ TEST(ParserTest, ChoiceInsideACalledProductionIsSettledWhenItReturns) {
                                                                // caller's failure does not reopen it
                                                                {"x z z", "fail"},
                                                            });
-  // Open choices of the caller survive a called production's return.
+  // The caller's own open choice outlives the called production's return;
+  // the callee's does not, even when the caller then fails.
   expectParses({"goal ::= SELECT item number | SELECT item ~z", "item ::= ~x | ~x ~y"},
                {
-                   {"select x y z", "goal(select item(x y) z)"},
                    {"select x 5", "goal(select item(x) 5)"},
+                   {"select x z", "goal(select item(x) z)"},
+                   {"select x y z", "fail"},
                });
 }
 
 TEST(ParserTest, EmptyTextParsesOnlyWhenTheGoalAcceptsTheEnd) {
   expectParses({"goal ::= [ SELECT ]"}, {{"", "goal()"}, {"select", "goal(select)"}, {"from", "fail"}});
+  expectParses({"goal ::= { [ SELECT ] [ FROM ] }"}, {{"", "goal()"}, {"from", "goal(from)"}});
   expectParses({"goal ::= SELECT"}, {{"", "fail"}});
+  expectParses({"goal ::= [ SELECT ] FROM"}, {{"", "fail"}});
 }
 
 TEST(ParserTest, GroupsRepeatAsTheirClosureSays) {
+  // A mandatory group whose alternative may be empty may end the production.
+  expectParses({"goal ::= SELECT { [ FROM ] | number }"}, {
+                                                            {"select", "goal(select)"},
+                                                            {"select from", "goal(select from)"},
+                                                            {"select 5", "goal(select 5)"},
+                                                        });
   expectParses({"goal ::= { SELECT }+ FROM"}, {
                                                  {"select select from", "goal(select select from)"},
                                                  {"from", "fail"},
@@ -145,7 +155,7 @@ TEST(ParserTest, EscapedPunctuationAndWordsInAnyCase) {
 TEST(ParserTest, LiteralsAreTakenWholeOrTokenByToken) {
   expectParses({"goal ::= \\' literal-contents \\'"}, {
                                                           {"'two words'", "goal(' two words ')"},
-                                                          {"''", "goal(' ')"},
+                                                          {"''", "goal('  ')"},  // an empty text between the quotes
                                                           {"two", "fail"},
                                                       });
   expectParses({"goal ::= literal-quote-char literal-contents literal-quote-char"},

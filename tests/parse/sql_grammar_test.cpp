@@ -55,7 +55,7 @@ TEST_F(SqlGrammarTest, TreesOfChosenStatements) {
        "goal(statement(delete-statement(delete from table-name(t) where search-condition(boolean-term("
        "boolean-factor(boolean-primary(predicate(expression(term(factor(primary(column-reference(a)))))"
        " predicate-tail(comparison-operator(=) expression(term(factor(primary(literal(unsigned-number(1)))"
-       "))))))))))))) ;)"},
+       "))))))))))) ;)"},
       // t.* is tried as an expression first, then as a qualified star.
       {"SELECT t.* FROM t",
        "goal(statement(select-statement(query-specification(SELECT select-list(select-sublist("
@@ -66,7 +66,7 @@ TEST_F(SqlGrammarTest, TreesOfChosenStatements) {
        "column-reference(n))))) )) }))))))) FROM table-reference({ oj outer-join(join-table(table-name(a)) "
        "join-type(LEFT OUTER) JOIN join-table(table-name(b)) ON search-condition(boolean-term(boolean-factor("
        "boolean-primary(predicate(expression(term(factor(primary(column-reference(x))))) predicate-tail("
-       "comparison-operator(=) expression(term(factor(primary(column-reference(y))))))))))))) }))))))"},
+       "comparison-operator(=) expression(term(factor(primary(column-reference(y)))))))))))) })))))"},
       {"INSERT INTO t VALUES ({d '2024-01-31'}, 'it''s')",
        "goal(statement(insert-statement(INSERT INTO table-name(t) VALUES ( insert-value(expression(term(factor("
        "primary(literal(datetime-escape({ d string-literal(' 2024-01-31 ') }))))))) , insert-value(expression("

@@ -171,6 +171,8 @@ int ZuStateTransition::match(int16_t type, const unsigned char* text) const {
 }
 
 ZuParseState::~ZuParseState() {
+  ramFreeC(indexTypes);
+  ramFreeC(indexTransitions);
   ZuStateTransition* t = firstTransition;
   while (t != nullptr) {
     ZuStateTransition* following = t->next;
@@ -180,10 +182,47 @@ ZuParseState::~ZuParseState() {
   delete defaultTransition;
 }
 
+int ZuParseState::buildIndex() {
+  uint32_t count = 0;
+  for (ZuStateTransition* t = firstTransition; t != nullptr; t = t->next) ++count;
+  if (count == 0 || count > 0xFFFF) return 0;  // the list serves
+  indexTypes = static_cast<int16_t*>(ramAllocC(count * sizeof(int16_t)));
+  indexTransitions = static_cast<ZuStateTransition**>(ramAllocC(count * sizeof(ZuStateTransition*)));
+  if (indexTypes == nullptr || indexTransitions == nullptr) return 1;
+  uint32_t i = 0;
+  for (ZuStateTransition* t = firstTransition; t != nullptr; t = t->next, ++i) {
+    indexTypes[i] = t->tokenType;
+    indexTransitions[i] = t;
+  }
+  indexCount = static_cast<uint16_t>(count);
+  return 0;
+}
+
 int ZuParseState::nextState(int16_t type, const unsigned char* text, ZuStateTransition** found,
                             int16_t n) const {
   int16_t matches = 0;
+  if (indexCount != 0) {
+    const bool quote = type == ZuGrammar::TOKEN_LITERAL_QUOTE;
+    for (uint16_t i = 0; i < indexCount; ++i) {
+      int16_t listed = indexTypes[i];
+      if (listed != type && listed != ZuGrammar::TOKEN_LITERAL_CONTENTS && !quote) continue;
+      if (indexTransitions[i]->match(type, text) != 0) continue;
+      if (matches == n) {
+        *found = indexTransitions[i];
+        return 0;
+      }
+      ++matches;
+    }
+    if (defaultTransition != nullptr && matches == n) {
+      *found = defaultTransition;
+      return 0;
+    }
+    return 1;
+  }
+  // Most transitions differ in type: only those that may match are asked.
+  const bool quote = type == ZuGrammar::TOKEN_LITERAL_QUOTE;
   for (ZuStateTransition* t = firstTransition; t != nullptr; t = t->next) {
+    if (t->tokenType != type && t->tokenType != ZuGrammar::TOKEN_LITERAL_CONTENTS && !quote) continue;
     if (t->match(type, text) != 0) continue;
     if (matches == n) {
       *found = t;
@@ -559,6 +598,11 @@ int ZuGrammar::createParseTree() {
   }
   for (ZuProduction* p = productions; p != nullptr; p = p->next) {
     if (createParseStates(p)) return 1;
+  }
+  for (ZuProduction* p = productions; p != nullptr; p = p->next) {
+    for (ZuParseState* s = p->parseTop; s != nullptr; s = s->nextInChain) {
+      if (s->buildIndex()) return 1;
+    }
   }
   return 0;
 }

@@ -110,11 +110,9 @@ ZuParseStackNode* ZuParseStackNode::getNodeBefore(const ZuParseStackNode* node) 
 void ZuBacktrackPosition::releaseOwn() {
   delete token;
   delete literalScanner;
-  delete literalToken;
   ramFreeC(tokenText);
   token = nullptr;
   literalScanner = nullptr;
-  literalToken = nullptr;
   tokenText = nullptr;
 }
 
@@ -286,7 +284,37 @@ class ParseRun {
     delete positions;
     delete stack;
     delete reduction;
+    while (pooled > 0) delete pool[--pooled];
+    delete spareFrames;
     ramFreeC(textCopy);
+  }
+
+  // The empty nodes that collect a called production's children live only
+  // as long as the call: they are kept for the next call, not freed.
+  ZuReduction* newCollector() { return pooled > 0 ? pool[--pooled] : new ZuReduction; }
+  // Frames likewise: popped ones wait for the next call.
+  ZuParseStackNode* newFrame(ZuParseState* returnTo, int16_t production, ZuReduction* collecting) {
+    ZuParseStackNode* frame = spareFrames;
+    if (frame == nullptr) return new ZuParseStackNode(returnTo, production, collecting);
+    spareFrames = frame->next;
+    frame->next = nullptr;
+    frame->returnState = returnTo;
+    frame->productionNumber = production;
+    frame->partialReduction = collecting;
+    return frame;
+  }
+  // REQUIRES: frame is unlinked and holds no partial reduction.
+  void recycle(ZuParseStackNode* frame) {
+    frame->next = spareFrames;
+    spareFrames = frame;
+  }
+  void recycle(ZuReduction* node) {
+    ZuReduction* child = nullptr;
+    if (node != nullptr && pooled < kPoolSize && (node->getChild(&child), child == nullptr)) {
+      pool[pooled++] = node;
+    } else {
+      delete node;
+    }
   }
 
   int readToken() {
@@ -312,10 +340,7 @@ class ParseRun {
     p->next = positions;
     positions = p;
     ++openPositions;
-    if ((p->literalToken = new ZuToken) == nullptr ||
-        lexer.getPosition(&p->token, &p->splitIndex, &p->literalScanner, p->literalToken) != 0) {
-      return 1;
-    }
+    if (lexer.getPosition(&p->token, &p->splitIndex, &p->literalScanner, &p->literalToken) != 0) return 1;
     if (tokenText != nullptr && (p->tokenText = zuCopyParseText(tokenText)) == nullptr) return 1;
     p->stackNode = stack;
     p->parseState = state;
@@ -327,19 +352,20 @@ class ParseRun {
   // Back to p: the lexer, the stack (frames above p's are dropped with
   // their partial trees), the tree node, the state and the token.
   int restore(ZuBacktrackPosition* p) {
-    if (reduction != p->reduction) delete reduction;
+    if (reduction != p->reduction) recycle(reduction);
     reduction = p->reduction;
     while (stack != p->stackNode && stack != nullptr) {
       ZuParseStackNode* top = stack;
       stack = top->next;
       top->next = nullptr;
-      if (top->partialReduction == p->reduction) top->partialReduction = nullptr;
-      delete top;
+      if (top->partialReduction != p->reduction) recycle(top->partialReduction);
+      top->partialReduction = nullptr;
+      recycle(top);
     }
     state = p->parseState;
     tokenType = p->tokenType;
     lexFailed = false;
-    if (lexer.setPosition(p->token, p->splitIndex, p->literalScanner, p->literalToken) != 0) return 1;
+    if (lexer.setPosition(p->token, p->splitIndex, p->literalScanner, &p->literalToken) != 0) return 1;
     return takeText(p->tokenText);
   }
 
@@ -386,6 +412,12 @@ class ParseRun {
   const unsigned char* tokenText = nullptr;
   unsigned char* textCopy = nullptr;
   bool lexFailed = false;
+
+ private:
+  static constexpr int kPoolSize = 64;
+  ZuReduction* pool[kPoolSize];
+  int pooled = 0;
+  ZuParseStackNode* spareFrames = nullptr;  // their partial reductions are null
 };
 
 }  // namespace
@@ -448,11 +480,11 @@ int ZuParser::parse(const unsigned char* text, ZuReduction** result, zuCPType cp
 
     switch (t->action) {
       case ZuStateTransition::CALL: {
-        ZuParseStackNode* frame = new ZuParseStackNode(t->pushState, t->productionNumber, run.reduction);
+        ZuParseStackNode* frame = run.newFrame(t->pushState, t->productionNumber, run.reduction);
         if (frame == nullptr) return 1;
         frame->next = run.stack;
         run.stack = frame;
-        run.reduction = new ZuReduction;
+        run.reduction = run.newCollector();
         if (run.reduction == nullptr) return 1;
         run.state = t->nextParseState;
         break;
@@ -502,8 +534,8 @@ int ZuParser::parse(const unsigned char* text, ZuReduction** result, zuCPType cp
         ZuReduction* caller = top->partialReduction;
         top->partialReduction = nullptr;
         top->next = nullptr;
-        delete top;
-        if (run.reduction != caller) delete run.reduction;
+        run.recycle(top);
+        if (run.reduction != caller) run.recycle(run.reduction);
         run.reduction = caller;
         if (run.stack == nullptr) {
           run.reduction = node;

@@ -104,9 +104,16 @@ class ZU_EXPORT ZuParseState : public ZuObject {
   ZuStateTransition* firstTransition = nullptr;
   ZuStateTransition* lastTransition = nullptr;
   ZuStateTransition* defaultTransition = nullptr;  // owned
+  // Made once the network is complete: the listed transitions and their
+  // types side by side, so that a lookup reads one short array.
+  int buildIndex();
+
   ZuParseState* prevState = nullptr;  // the production's chain of states
   ZuParseState* nextInChain = nullptr;
   uint32_t visited = 0;  // compilation's mark while following moves
+  uint16_t indexCount = 0;
+  int16_t* indexTypes = nullptr;                // owned
+  ZuStateTransition** indexTransitions = nullptr;  // owned array
 };
 
 // One production: its body as read, its FIRST tokens and its network.

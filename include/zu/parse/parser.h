@@ -11,10 +11,9 @@
 #include "zu/base/object.h"
 #include "zu/base/types.h"
 #include "zu/parse/grammar.h"
+#include "zu/parse/scanner.h"
 
 class ZuKeywordList;
-class ZuScanner;
-class ZuToken;
 
 // One node of a parse tree: a token (terminal, number below 1000) or a
 // production. Destroying a node destroys its subtree and unlinks it from
@@ -92,7 +91,7 @@ class ZU_EXPORT ZuBacktrackPosition : public ZuObject {
   ZuToken* token = nullptr;
   int16_t splitIndex = 0;
   ZuScanner* literalScanner = nullptr;
-  ZuToken* literalToken = nullptr;
+  ZuToken literalToken;
   ZuParseStackNode* stackNode = nullptr;
   ZuParseState* parseState = nullptr;
   ZuReduction* reduction = nullptr;

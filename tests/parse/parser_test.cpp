@@ -219,6 +219,17 @@ TEST(ParserTest, ExponentialBacktrackingStopsAtTheBudgetWithItsOwnError) {
   EXPECT_NE("fail", parser.run((many + "y").c_str()));
 }
 
+TEST(ParserTest, LoopOverAProductionEndingWithoutATokenStopsAtTheBudget) {
+  // Backtracking into item's last way on returns it empty at the same
+  // token, and the loop calls it again: only the budget ends this.
+  RecordingParser parser({"goal ::= { item }* ~z", "item ::= [ ~x ~y | ~x ~w ]"});
+  EXPECT_EQ("goal(item(x y) item(x w) z)", parser.run("x y x w z"));
+  parser.setParseLimits(100000, 0);
+  zutest::ErrorListScope errors;
+  EXPECT_EQ("fail", parser.run("x q"));
+  EXPECT_EQ(ZU_ERR_PARSE_LIMIT, errors.lastNumber());
+}
+
 TEST(ParserTest, OpenChoiceBudgetStopsALongChainAndFreesIt) {
   std::vector<const char*> productions = {"goal ::= { ~x | ~x ~w }* ~y"};
   std::string text;

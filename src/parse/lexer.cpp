@@ -211,13 +211,21 @@ int ZuLexer::openLiteral(int16_t* number, unsigned char** text) {
 int ZuLexer::closeLiteral(int16_t* number, unsigned char** text) {
   dropLiteral();
   token_ = literalToken_;
-  split_ = static_cast<int16_t>(token_.length < 0x7FFF ? token_.length : 0x7FFF);
+  // Handed out: the next call reads on, however long the literal was.
+  split_ = 1;
   if (number != nullptr) *number = ZU_LEX_LITERAL_QUOTE;
   return setText(literalToken_.data + literalToken_.length - 1, 1, text);
 }
 
+namespace {
+
+// Tokens handed out one character per call.
+bool isSplit(const ZuToken& token) { return token.type == ZU_TT_SPECIAL || token.type >= ZU_TT_OUTER_JOIN; }
+
+}  // namespace
+
 int ZuLexer::nextToken(int16_t* number, unsigned char** text) {
-  if (split_ == 0 || static_cast<uint32_t>(split_) >= token_.length) {
+  if (split_ == 0 || !isSplit(token_) || static_cast<uint32_t>(split_) >= token_.length) {
     split_ = 0;
     bool inLiteral = tokenIsLiteral() != 0;
     bool firstRead = inLiteral && token_.type == ZU_TT_NONE;
@@ -275,8 +283,7 @@ int ZuLexer::thisToken(int16_t* number, unsigned char** text, int advance) {
 }
 
 int ZuLexer::backup() {
-  bool splitToken = token_.type == ZU_TT_OUTER_JOIN || token_.type >= 256;
-  if (split_ > 1 && splitToken) {
+  if (split_ > 1 && isSplit(token_)) {
     --split_;
     return 0;
   }

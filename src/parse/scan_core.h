@@ -42,10 +42,11 @@ struct Traits<ZuScanner> {
   }
   // The character as a code for comparisons: its byte when it is one byte.
   static uint32_t codeOf(const Unit* text, uint32_t size) { return size == 1 ? *text : kWide; }
+  // White space by the locale, taken only when the locale's character is
+  // the code page's character, so skipping never lands inside one.
   static uint32_t spaceSize(const Unit* text, uint32_t available, uint32_t size) {
     if (*text < 0x80) return asciiSpace(*text) ? 1 : 0;
-    (void)size;
-    return zuWhiteSpaceSize(text, available);
+    return zuWhiteSpaceSize(text, available) == size ? size : 0;
   }
   static bool isAlpha(const Unit* text, uint32_t size, zuCPType cp) {
     if (*text < 0x80) return asciiAlpha(*text);

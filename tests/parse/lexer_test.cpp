@@ -222,6 +222,19 @@ TEST(Lexer, PositionRoundTripsInsideOperatorsAndLiterals) {
   }
 }
 
+TEST(Lexer, LongLiteralsCloseOnce) {
+  // Longer than a split index can count.
+  std::string text = "'" + std::string(40000, 'a') + "' x";
+  ZuLexer lexer(zuU(text.c_str()), nullptr);
+  EXPECT_EQ("40:'", step(lexer));
+  EXPECT_EQ(40000u, step(lexer).size() - 2);
+  EXPECT_EQ("40:'", step(lexer));
+  ASSERT_EQ(0, lexer.backup());
+  EXPECT_EQ("40:'", step(lexer));
+  EXPECT_EQ("2:x", step(lexer));
+  EXPECT_EQ("1:", step(lexer));
+}
+
 TEST(Lexer, RestoringWithoutATokenRewinds) {
   ZuLexer lexer(zuU("a b"), nullptr);
   EXPECT_EQ("2:a", step(lexer));

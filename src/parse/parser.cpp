@@ -278,8 +278,7 @@ namespace {
 // One parse: the lexer, the stack, the open choices and the tree so far.
 class ParseRun {
  public:
-  ParseRun(ZuParser& owner, const unsigned char* text, zuCPType cp, ZuKeywordList* keywords)
-      : parser(owner), lexer(text, cp, keywords) {}
+  ParseRun(const unsigned char* text, zuCPType cp, ZuKeywordList* keywords) : lexer(text, cp, keywords) {}
   ~ParseRun() {
     delete positions;
     delete stack;
@@ -317,11 +316,11 @@ class ParseRun {
     }
   }
 
-  int readToken() {
+  // A token the lexer cannot number fails the next lookup.
+  void readToken() {
     unsigned char* text = nullptr;
     lexFailed = lexer.nextToken(&tokenType, &text) != 0;
     tokenText = text;
-    return 0;
   }
 
   // Takes the text of a restored token: the position may go away.
@@ -401,7 +400,6 @@ class ParseRun {
     return 1;
   }
 
-  ZuParser& parser;
   ZuLexer lexer;
   ZuParseState* state = nullptr;
   ZuParseStackNode* stack = nullptr;
@@ -433,7 +431,7 @@ int ZuParser::parse(const unsigned char* text, ZuReduction** result, zuCPType cp
   if (finalState.defaultTransition == nullptr) return 1;
   finalState.defaultTransition->action = ZuStateTransition::ACCEPT;
 
-  ParseRun run(*this, text, cp, keywordList);
+  ParseRun run(text, cp, keywordList);
   if (quoteCharsSet) run.lexer.setLiteralQuoteChars(quoteChars[0], quoteChars[1], quoteChars[2]);
   if ((validFirstChars != nullptr || validMiddleChars != nullptr || validChars != nullptr) &&
       run.lexer.setValidChars(validFirstChars, validMiddleChars, validChars) != 0) {

@@ -45,6 +45,18 @@ TEST_F(SqlGrammarTest, EveryCorpusStatementParses) {
   for (const auto& statement : statements) EXPECT_NE("fail", tree(statement)) << statement;
 }
 
+TEST_F(SqlGrammarTest, MutatedCorpusStatementsFail) {
+  for (std::string statement : corpus()) {
+    size_t firstSpace = statement.find(' ');
+    ASSERT_NE(std::string::npos, firstSpace) << statement;
+    std::string verb = statement.substr(0, firstSpace);
+    std::string rest = statement.substr(firstSpace);
+    EXPECT_EQ("fail", tree(statement + " )")) << statement;         // a stray closing parenthesis
+    EXPECT_EQ("fail", tree("selekt" + rest)) << statement;          // a misspelt verb
+    EXPECT_EQ("fail", tree(verb + " " + verb + rest)) << statement;  // a doubled verb
+  }
+}
+
 TEST_F(SqlGrammarTest, TreesOfChosenStatements) {
   struct Case {
     const char* statement;

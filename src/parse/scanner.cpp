@@ -112,10 +112,12 @@ int32_t ZuScanner::getSpecialToken(ZuToken& token) { return ZuScanCore::special(
 int32_t ZuScanner::getComment(ZuToken& token) { return ZuScanCore::comment(*this, token); }
 
 int ZuScanner::setValidFirstChars(const ZuString* chars) {
+  if (chars == &validFirst_) return 0;
   return ZuScanCore::copyChars(*this, validFirst_, chars ? chars->data : nullptr, chars ? chars->length : 0, false);
 }
 
 int ZuScanner::setValidMiddleChars(const ZuString* chars) {
+  if (chars == &validMiddle_) return 0;
   return ZuScanCore::copyChars(*this, validMiddle_, chars ? chars->data : nullptr, chars ? chars->length : 0, false);
 }
 

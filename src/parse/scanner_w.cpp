@@ -106,10 +106,12 @@ int32_t ZuScannerW::getSpecialToken(ZuTokenW& token) { return ZuScanCore::specia
 int32_t ZuScannerW::getComment(ZuTokenW& token) { return ZuScanCore::comment(*this, token); }
 
 int ZuScannerW::setValidFirstChars(const ZuStringW* chars) {
+  if (chars == &validFirst_) return 0;
   return ZuScanCore::copyChars(*this, validFirst_, chars ? chars->data : nullptr, chars ? chars->length : 0, false);
 }
 
 int ZuScannerW::setValidMiddleChars(const ZuStringW* chars) {
+  if (chars == &validMiddle_) return 0;
   return ZuScanCore::copyChars(*this, validMiddle_, chars ? chars->data : nullptr, chars ? chars->length : 0, false);
 }
 

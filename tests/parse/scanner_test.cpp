@@ -156,6 +156,29 @@ TEST(Scanner, EndOfTextRepeatsAndSetsTheEndFlag) {
   EXPECT_EQ(ZU_TT_END, emptyW.getToken(tokenW));
 }
 
+TEST(Scanner, ViewsLendTheirTextAndCodePage) {
+  ZuSubString view(zuU("ab cd"), 2, ZU_CP_UTF8);
+  ZuScanner fromPointer(&view);
+  EXPECT_EQ(ZU_CP_UTF8, fromPointer.getCodePage());
+  EXPECT_EQ(nullptr, fromPointer.getSourceString());
+  EXPECT_EQ("2@0[ab]", (scanAll<ZuScanner, ZuToken>(fromPointer)));
+  ZuScanner fromReference(view);
+  EXPECT_EQ(2u, fromReference.getTextLength());
+  // A new text starts at 0 with decimals back on and the end flag off.
+  fromReference.setFlag(ZU_SCAN_DECIMALS, 0);
+  ZuToken token;
+  fromReference.getToken(token);
+  fromReference.getToken(token);
+  fromReference.setScanString(zuU("1.5"), 3);
+  EXPECT_EQ(ZU_CP_ANSI, fromReference.getCodePage());
+  EXPECT_EQ(ZU_SCAN_DECIMALS, fromReference.getFlags() & (ZU_SCAN_DECIMALS | ZU_SCAN_AT_END));
+  EXPECT_EQ(ZU_TT_DECIMAL, fromReference.getToken(token));
+
+  ZuSubStringW wide(u"x y", 3);
+  ZuScannerW fromWide(wide);
+  EXPECT_EQ("2@0[x] 2@2[y]", (scanAll<ZuScannerW, ZuTokenW>(fromWide)));
+}
+
 TEST(Scanner, TextIsReadByLengthNotToItsNul) {
   // "ab" followed by bytes that belong to someone else.
   const unsigned char text[] = {'a', 'b', '=', '='};

@@ -124,6 +124,9 @@ enum ZuErrorNumber : uint16_t {
   ZU_MSG_SECURITY_NOT_SUPPORTED = 7840, // catalog text for 2738 from ZuSecurityServices: operation not offered
   ZU_ERR_GSS_FLAGS_MISSING = 7841,      // ZuGSServices: context complete without a requested service (requested, granted)
   ZU_ERR_GSS_LAYER_MESSAGE = 7842,      // hiveFinalHandShake: the server's layer offer is not 4 bytes (length)
+  ZU_ERR_SCAN_NO_SOURCE = 7900,      // ZuScanner/ZuScannerW changeToken, insertToken: no string object scanned
+  ZU_ERR_SCAN_TOKEN_OUTSIDE = 7901,  // ZuScanner/ZuScannerW changeToken, insertToken: token past the text (offset, length)
+  ZU_ERR_PARSE_LIMIT = 7902,          // ZuParser::parse: the step or open-choice budget ran out (steps, choices)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)

@@ -424,3 +424,54 @@ TEST(TcpPipe, BrokenPipeSignalIgnoredOnlyWhenLeftAtDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pipes on several threads at once: the resolver is looked for once and its
+// learnt flags are shared, everything else belongs to each pipe.
+TEST(ConcurrentPipes, OpenExchangeAndCloseOnSeparateThreads) {
+  constexpr int kThreads = 4;
+  Listener listener(AF_INET, 16);
+  ASSERT_TRUE(listener.ok());
+  std::vector<std::thread> clients;
+  std::vector<int> results(kThreads, -1);
+  bool scoped = nettest::haveIPv6Loopback();
+  Listener listener6(scoped ? AF_INET6 : AF_INET, 16);
+  for (int i = 0; i < kThreads; ++i) {
+    clients.emplace_back([&, i] {
+      ZuTCPIP pipe;
+      pipe.timeout = 5000;
+      bool six = scoped && i % 2 == 1;
+      const char* host = six ? "::1%lo" : "127.0.0.1";
+      uint16_t port = six ? listener6.port() : listener.port();
+      if (pipe.openPipe(port, nullptr, host, nullptr) != ZU_NET_OK) return;
+      char byte = static_cast<char>('a' + i);
+      if (pipe.writePipe(&byte, 1, 0) != ZU_NET_OK) return;
+      char back = 0;
+      uint32_t received = 0;
+      if (pipe.readPipe(&back, 1, &received, 0) != ZU_NET_OK || received != 1) return;
+      results[static_cast<size_t>(i)] = back == byte ? 0 : 1;
+      pipe.closePipe();
+    });
+  }
+  // Echo one byte back on each accepted connection.
+  std::vector<int> servers;
+  for (int accepted = 0; accepted < kThreads;) {
+    pollfd waiters[2] = {{listener.fd(), POLLIN, 0}, {listener6.fd(), POLLIN, 0}};
+    if (poll(waiters, 2, 5000) <= 0) break;
+    for (const pollfd& w : waiters) {
+      if ((w.revents & POLLIN) == 0) continue;
+      int server = ::accept4(w.fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (server < 0) continue;
+      ++accepted;
+      std::string byte = nettest::readBytes(server, 1);
+      nettest::sendBytes(server, byte);
+      servers.push_back(server);
+    }
+  }
+  for (std::thread& t : clients) t.join();
+  for (int server : servers) close(server);
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(0, results[static_cast<size_t>(i)]) << i;
+}
+
+}  // namespace

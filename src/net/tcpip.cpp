@@ -254,7 +254,7 @@ ZuNetStatus ZuTCPIP::readPipe(void* buffer, uint32_t size, uint32_t* received, i
   // Nothing asked: a receive of nothing would look like the peer's close.
   if (size == 0) return ZU_NET_OK;
   int socket = socketOf();
-  if (timeout != 0 || peek != 0) {
+  if (timeout > 0 || peek != 0) {
     int32_t wait = peek != 0 ? peekTimeout : timeout;
     int ready = waitForInput(socket, zuNowMilliseconds() + (wait > 0 ? wait : 0));
     int failure = ready < 0 ? errno : 0;

@@ -295,6 +295,35 @@ TEST(TcpPipe, LargeWritesArriveWhole) {
   }
 }
 
+// Interrupted before every receive that would find data.
+int recvCalls = 0;
+ssize_t interruptedRecv(int fd, void* buffer, size_t length, int flags) {
+  if (++recvCalls % 2 == 1) {
+    errno = EINTR;
+    return -1;
+  }
+  return ::recv(fd, buffer, length, flags);
+}
+
+TEST(TcpPipe, InterruptedReceiveIsRepeated) {
+  Connected c;
+  ASSERT_GE(c.server, 0);
+  zutest::ErrorListScope errors;
+  ASSERT_TRUE(nettest::sendBytes(c.server, "abc"));
+  ZuNetCalls saved = zuNetCalls;
+  zuNetCalls.recv = interruptedRecv;
+  recvCalls = 0;
+  char buffer[8];
+  uint32_t received = 0;
+  c.pipe.timeout = 5000;
+  ZuNetStatus status = c.pipe.readPipe(buffer, sizeof buffer, &received, 0);
+  zuNetCalls = saved;
+  EXPECT_EQ(ZU_NET_OK, status);
+  EXPECT_EQ(2, recvCalls);
+  EXPECT_EQ("abc", std::string(buffer, received));
+  EXPECT_EQ(0, errors.list().getErrorCount());
+}
+
 TEST(TcpPipe, NotOpenedIsLost) {
   zutest::ErrorListScope errors;
   ZuTCPIP pipe;

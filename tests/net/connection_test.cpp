@@ -56,14 +56,19 @@ TEST(ConnectionInterface, SizeAndVersion) {
 }
 
 TEST(ConnectionInterface, ExchangesBytesWithALoopbackPeer) {
-  for (int blocking : {1, 0}) {
+  // Blocking and non-blocking connects, through the resolver and IPv4 only.
+  for (int way = 0; way < 4; ++way) {
+    int blocking = way & 1;
+    bool v4 = way >= 2;
     Listener listener;
     ASSERT_TRUE(listener.ok());
     Block b;
     b.block()->blockingConnect = blocking;
     int32_t error = -1;
-    ASSERT_EQ(1, ConnectionOpen(b.get(), "127.0.0.1", listener.port(), &error, resolver(), 2000))
-        << b.text();
+    int32_t opened = v4 ? ConnectionOpenV4(b.get(), "127.0.0.1", listener.port(), &error, 2000)
+                        : ConnectionOpen(b.get(), "127.0.0.1", listener.port(), &error, resolver(),
+                                         2000);
+    ASSERT_EQ(1, opened) << b.text();
     EXPECT_EQ(0, error);
     EXPECT_EQ(listener.port(), b.block()->port);
     EXPECT_EQ(AF_INET, b.block()->peer.ss_family);
@@ -339,6 +344,22 @@ TEST(ConnectionInterface, WriteSendsEveryByteThroughShortAndInterruptedSends) {
   EXPECT_EQ(0, error);
   EXPECT_GT(sendCalls, 100);
   EXPECT_EQ(data, nettest::readBytes(server, data.size()));
+  close(server);
+}
+
+TEST(ConnectionInterface, OutOfBandWriteArrivesUrgent) {
+  Listener listener;
+  Block b;
+  int32_t error = 0;
+  ASSERT_EQ(1, ConnectionOpen(b.get(), "127.0.0.1", listener.port(), &error, resolver(), 2000));
+  int server = listener.accept();
+  ASSERT_GE(server, 0);
+  EXPECT_EQ(1, ConnectionWriteOOB(b.get(), "!", 1, &error));
+  pollfd waiter = {server, POLLPRI, 0};
+  ASSERT_EQ(1, poll(&waiter, 1, 5000));
+  char urgent = 0;
+  EXPECT_EQ(1, recv(server, &urgent, 1, MSG_OOB));
+  EXPECT_EQ('!', urgent);
   close(server);
 }
 

@@ -8,14 +8,23 @@
 
 namespace {
 
-// Passes every run to the console and keeps the time per iteration.
+// Passes every run to the console and keeps the time per iteration: the
+// time on the wall for runs that asked for it (a peer in a child process
+// spends no CPU time of ours), else the CPU time.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      // Pairs match on the case's name, without the run's settings.
+      benchmark::BenchmarkName name = run.run_name;
+      bool wall = !name.time_type.empty();
+      name.min_time.clear();
+      name.iterations.clear();
+      name.repetitions.clear();
+      name.time_type.clear();
+      times_[name.str()] = wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
     }
   }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "security/wipe.h"
+#include "mds/wipe.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/ram.h"
-#include "security/wipe.h"
+#include "mds/wipe.h"
 
 namespace {
 

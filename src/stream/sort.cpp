@@ -57,18 +57,40 @@ int sortObjects(void** items, uint32_t count) {
 ZuSort::ZuSort(uint16_t length) : recordLength(length), recordsPerBlock(recordsPerBlockFor(length)) {}
 
 ZuSort::~ZuSort() {
-  if (mergeFile != 0) {
-    bosFileClose(mergeFile);
-    bosFileDelete(mergePath);
-  }
+  endMerge();
   if (flags & OWNS_BLOCKS)
     for (uint32_t b = 0; b < blockCount; ++b) ramFreeC(blocks[b]);
-  if (flags & MERGING) ramFreeC(previous);
   ramFreeC(scratch);
   ramFreeC(scratch2);
 }
 
+// Drops the runs: the merge file goes, and the copy of the previous record.
+void ZuSort::endMerge() {
+  if (mergeFile != 0) {
+    bosFileClose(mergeFile);
+    bosFileDelete(mergePath);
+    mergeFile = 0;
+    mergePath[0] = '\0';
+  }
+  if (flags & MERGING) {
+    ramFreeC(previous);
+    previous = nullptr;
+  }
+  flags &= static_cast<uint8_t>(~MERGING);
+  merge = nullptr;
+  runCount = 0;
+  lastRunRecords = 0;
+  firstPending = false;
+  havePrevious = false;
+}
+
 int ZuSort::setRecordLength(uint16_t length) {
+  // The blocks are laid out by the length: records already in them would
+  // be read at the wrong places.
+  if (total != 0 || runCount != 0) {
+    addError(ZU_ERR_SORT_LENGTH_IN_USE) << static_cast<uint32_t>(recordLength) << total;
+    return 1;
+  }
   recordLength = length;
   recordsPerBlock = length == 1 ? 65535 : recordsPerBlockFor(length);
   layoutChecked = false;
@@ -154,6 +176,17 @@ int ZuSort::addRecord(const void* data) {
 int ZuSort::nextSlot(void** slot) {
   *slot = nullptr;
   if (checkLayout()) return 1;
+  // A caller's array has no room past its own records, and is not ours to
+  // free or to grow.
+  if (blockCount != 0 && !(flags & OWNS_BLOCKS)) {
+    addError(ZU_ERR_SORT_CALLER_ARRAY);
+    return 1;
+  }
+  // Once a merge is read, memory holds its header and the runs' caches.
+  if ((flags & (MERGING | SORTED)) == (MERGING | SORTED)) {
+    addError(ZU_ERR_SORT_MERGE_READING);
+    return 1;
+  }
   if (!(flags & MERGING)) flags &= static_cast<uint8_t>(~SORTED);
   uint32_t index = runRecords++;
   if (index / recordsPerBlock >= blockCount) {
@@ -175,10 +208,14 @@ int ZuSort::nextSlot(void** slot) {
   return 0;
 }
 
+// Whatever was collected before, in memory or in runs, gives way to the
+// caller's array.
 int ZuSort::setBuf(uint32_t count, void* records) {
   if (checkLayout()) return 1;
+  endMerge();
   if (flags & OWNS_BLOCKS)
     for (uint32_t b = 0; b < blockCount; ++b) ramFreeC(blocks[b]);
+  memset(blocks, 0, sizeof blocks);
   runRecords = total = recordsPerBlock = count;
   blockCount = 1;
   blocks[0] = static_cast<unsigned char*>(records);
@@ -560,8 +597,10 @@ int ZuSort::resortRange(uint32_t key, unsigned int all) {
     ZuSort range(recordLength);
     memcpy(range.keys, keys, sizeof keys);
     range.keyCount = keyCount;
+    int failed = range.setBuf(count, buffer);
+    // The file is lent for the read only: the helper must not close it.
     range.mergeFile = mergeFile;
-    int failed = range.setBuf(count, buffer) || range.readBytes(section.rangeStart, buffer, count);
+    if (!failed) failed = range.readBytes(section.rangeStart, buffer, count);
     range.mergeFile = 0;
     range.startKey = key;
     if (!failed) failed = range.quickSort(0, count - 1);
@@ -608,15 +647,16 @@ int ZuSort::getNextRecordInRange(void** out) {
 uint32_t ZuSort::memoryRecords() const { return static_cast<uint32_t>(blockCount) * recordsPerBlock; }
 
 int ZuSort::spillRun() {
-  if (doSort(0, runRecords - 1, false)) return 1;
   // This run and a final one must still leave the merge header room in
-  // block 0 and at least one cache record.
+  // block 0 and at least one cache record. Refused, the records in memory
+  // stay there and become the final run when reading begins.
   uint32_t runs = runCount + 2u;
   uint64_t headerBytes = kHeaderBytes + static_cast<uint64_t>(kSectionBytes) * runs;
   if (runs > 0xFFFF || headerBytes > static_cast<uint64_t>(recordsPerBlock) * recordLength) {
     addError(ZU_ERR_SORT_TOO_MANY_RUNS) << runs;
     return 1;
   }
+  if (doSort(0, runRecords - 1, false)) return 1;
   if (mergeFile == 0) {
     mergePath[0] = '\0';
     if (bosFileOpen(mergePath, BOS_OPEN_READWRITE | BOS_OPEN_TEMP, &mergeFile)) {

@@ -69,13 +69,14 @@ void addKeys(ZuSort& sort) {
   ASSERT_EQ(0, sort.addKey(ZU_SORT_DESCENDING, 4, 4));
 }
 
-// Reads everything back: the keys in order, and each input position exactly once.
-void expectSorted(ZuSort& sort, std::vector<Keys> input) {
+// Reads everything back, from the first record when fromStart: the keys in
+// order, and each input position exactly once.
+void expectSorted(ZuSort& sort, std::vector<Keys> input, bool fromStart = false) {
   std::vector<Keys> got;
   std::vector<bool> seen(input.size(), false);
   void* record = nullptr;
-  for (;;) {
-    ASSERT_EQ(0, sort.getSorted(&record));
+  for (bool first = fromStart;; first = false) {
+    ASSERT_EQ(0, first ? sort.getFirstRecord(&record) : sort.getSorted(&record));
     if (record == nullptr) break;
     auto* bytes = static_cast<unsigned char*>(record);
     uint32_t id = getBig(bytes + 8);
@@ -314,6 +315,18 @@ TEST(ZuSortTest, LayoutsThatCannotWorkAreRefused) {
     EXPECT_EQ(ZU_ERR_SORT_LAYOUT, errors.lastNumber());
   }
   {
+    ZuSort sort(8);  // the blocks are laid out by the length of the records in them
+    ASSERT_EQ(0, sort.addKey(0, 0, 4));
+    const unsigned char record[8] = {0, 0, 0, 7, 1, 2, 3, 4};
+    ASSERT_EQ(0, sort.addRecord(record));
+    EXPECT_EQ(1, sort.setRecordLength(16));
+    EXPECT_EQ(ZU_ERR_SORT_LENGTH_IN_USE, errors.lastNumber());
+    void* got = nullptr;
+    ASSERT_EQ(0, sort.getSorted(&got));
+    ASSERT_NE(nullptr, got);
+    EXPECT_EQ(0, memcmp(got, record, 8));
+  }
+  {
     ZuSort sort(8);
     for (uint32_t k = 0; k < ZuSort::MAX_KEYS; ++k) ASSERT_EQ(0, sort.addKey(0, 0, 1));
     EXPECT_EQ(1, sort.addKey(0, 0, 1));
@@ -369,6 +382,40 @@ TEST(ZuSortTest, RunsThroughTheMergeFileMatchStdSort) {
       EXPECT_EQ(sorted[0].a, getBig(static_cast<unsigned char*>(first)));
     }
     EXPECT_NE(0, access(path.c_str(), F_OK)) << "merge file left behind";
+  }
+}
+
+struct ManyRunsCase {
+  uint16_t length;
+  uint16_t blockLimit;
+  uint32_t count;
+  Shape shape;
+  uint32_t runs;
+  bool shared;
+};
+
+TEST(ZuSortTest, ManyRecordsInManyRunsMatchStdSort) {
+  const ManyRunsCase cases[] = {
+      {16, 64, 1000000, Shape::Random, 4, false},    // the default memory: 262144 a run
+      {16, 2, 1000000, Shape::Random, 123, false},    // 8192 a run
+      {16, 2, 200000, Shape::AllEqual, 25, false},
+      {1024, 2, 20000, Shape::Random, 157, true},     // 128 a run: fewer cache records than runs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + " count " + std::to_string(c.count));
+    auto input = makeKeys(c.shape, c.count, c.runs);
+    ZuSort sort(c.length);
+    sort.blockLimit = c.blockLimit;
+    addKeys(sort);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      void* slot = nullptr;
+      ASSERT_EQ(0, sort.nextSlot(&slot));
+      fill(static_cast<unsigned char*>(slot), c.length, input[i], i);
+    }
+    expectSorted(sort, input);
+    EXPECT_EQ(c.runs, sort.runCount);
+    ASSERT_NE(nullptr, sort.merge);
+    EXPECT_EQ(c.shared, (sort.merge->flags & 1) != 0);
   }
 }
 
@@ -474,6 +521,144 @@ TEST(ZuSortTest, MergingResortRangeSortsEachRunsStretch) {
     ASSERT_EQ(0, sort.getNextRecordInRange(&got));
   }
   EXPECT_EQ(expected, range);
+}
+
+// Records of 32769 bytes leave one record a block, so the merge header in
+// block 0 has room for 1023 runs; two blocks make a run of 2 records.
+TEST(ZuSortTest, RunsPastTheMergeHeaderAreRefusedAndTheRestStillSorts) {
+  zutest::ErrorListScope errors;
+  const uint16_t length = 32769;
+  const uint32_t fits = 1023 * 2;
+  auto input = makeKeys(Shape::Random, fits, 17);
+  ZuSort sort(length);
+  sort.blockLimit = 2;
+  addKeys(sort);
+  for (uint32_t i = 0; i < fits; ++i) {
+    void* slot = nullptr;
+    ASSERT_EQ(0, sort.nextSlot(&slot)) << i;
+    fill(static_cast<unsigned char*>(slot), length, input[i], i);
+  }
+  // The records in memory would need a 1024th run: refused, every time.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    void* slot = &sort;
+    EXPECT_EQ(1, sort.nextSlot(&slot));
+    EXPECT_EQ(nullptr, slot);
+    EXPECT_EQ(ZU_ERR_SORT_TOO_MANY_RUNS, errors.lastNumber());
+  }
+  std::vector<unsigned char> record(length);
+  EXPECT_EQ(1, sort.addRecord(record.data()));
+  EXPECT_EQ(ZU_ERR_SORT_TOO_MANY_RUNS, errors.lastNumber());
+  EXPECT_EQ(fits, sort.total);
+  // What was taken is merged whole, the last two records as the final run.
+  expectSorted(sort, input);
+  EXPECT_EQ(1023u, sort.runCount);
+}
+
+// Reading a merge puts its header and the runs' caches in memory, where a
+// new record would land; in memory, a new record is sorted in on the next read.
+TEST(ZuSortTest, RecordsAddedAfterReadingBegan) {
+  zutest::ErrorListScope errors;
+  for (bool merging : {false, true}) {
+    SCOPED_TRACE(merging ? "merging" : "in memory");
+    auto input = makeKeys(Shape::Random, 200, 23);
+    ZuSort sort(4096);
+    sort.blockLimit = merging ? 2 : 64;  // 32 records in memory: 7 runs
+    addKeys(sort);
+    std::vector<unsigned char> record(4096);
+    for (uint32_t i = 0; i < input.size(); ++i) {
+      fill(record.data(), 4096, input[i], i);
+      ASSERT_EQ(0, sort.addRecord(record.data()));
+    }
+    ASSERT_EQ(merging, (sort.flags & ZuSort::MERGING) != 0);
+    auto sorted = input;
+    std::sort(sorted.begin(), sorted.end(), keyLess);
+    void* got = nullptr;
+    for (uint32_t i = 0; i < 50; ++i) ASSERT_EQ(0, sort.getSorted(&got));
+    ASSERT_NE(nullptr, got);
+    ASSERT_EQ(sorted[49].a, getBig(static_cast<unsigned char*>(got)));
+
+    Keys extra{0, 0};  // sorts first
+    fill(record.data(), 4096, extra, static_cast<uint32_t>(input.size()));
+    if (merging) {
+      EXPECT_EQ(1, sort.addRecord(record.data()));
+      EXPECT_EQ(ZU_ERR_SORT_MERGE_READING, errors.lastNumber());
+      void* slot = &sort;
+      EXPECT_EQ(1, sort.nextSlot(&slot));
+      EXPECT_EQ(nullptr, slot);
+      EXPECT_EQ(input.size(), sort.total);
+      // Reading goes on where it was, over records that are unharmed.
+      for (uint32_t i = 50; i < sorted.size(); ++i) {
+        ASSERT_EQ(0, sort.getSorted(&got));
+        ASSERT_NE(nullptr, got) << i;
+        auto* bytes = static_cast<unsigned char*>(got);
+        ASSERT_EQ(sorted[i], (Keys{getBig(bytes), getBig(bytes + 4)})) << i;
+      }
+      ASSERT_EQ(0, sort.getSorted(&got));
+      EXPECT_EQ(nullptr, got);
+      expectSorted(sort, input, true);
+    } else {
+      ASSERT_EQ(0, sort.addRecord(record.data()));
+      input.push_back(extra);
+      expectSorted(sort, input);
+    }
+  }
+}
+
+TEST(ZuSortTest, CallerArrayTakesNoFurtherRecords) {
+  zutest::ErrorListScope errors;
+  auto input = makeKeys(Shape::Random, 100, 29);
+  std::vector<unsigned char> records(100 * 16);
+  for (uint32_t i = 0; i < 100; ++i) fill(&records[i * 16], 16, input[i], i);
+  ZuSort sort(16);
+  addKeys(sort);
+  ASSERT_EQ(0, sort.setBuf(100, records.data()));
+  std::vector<unsigned char> record(16);
+  fill(record.data(), 16, {1, 1}, 100);
+  EXPECT_EQ(1, sort.addRecord(record.data()));
+  EXPECT_EQ(ZU_ERR_SORT_CALLER_ARRAY, errors.lastNumber());
+  EXPECT_EQ(100u, sort.total);
+  expectSorted(sort, input);
+  // The array is still the caller's, sorted in place.
+  std::sort(input.begin(), input.end(), keyLess);
+  for (uint32_t i = 0; i < 100; ++i)
+    ASSERT_EQ(input[i], (Keys{getBig(&records[i * 16]), getBig(&records[i * 16 + 4])}));
+}
+
+// A caller's array given in the middle of a merge replaces the runs: the
+// merge file goes and reading sees the array alone.
+TEST(ZuSortTest, CallerArrayDuringAMergeEndsIt) {
+  for (uint32_t readBefore : {0u, 60u}) {
+    SCOPED_TRACE("records read before " + std::to_string(readBefore));
+    auto collected = makeKeys(Shape::Random, 200, 31);
+    ZuSort sort(4096);
+    sort.blockLimit = 2;
+    addKeys(sort);
+    std::vector<unsigned char> record(4096);
+    for (uint32_t i = 0; i < collected.size(); ++i) {
+      fill(record.data(), 4096, collected[i], i);
+      ASSERT_EQ(0, sort.addRecord(record.data()));
+    }
+    void* got = nullptr;
+    for (uint32_t i = 0; i < readBefore; ++i) ASSERT_EQ(0, sort.getSorted(&got));
+    std::string path = sort.mergePath;
+    ASSERT_EQ(0, access(path.c_str(), F_OK));
+
+    auto input = makeKeys(Shape::FewValues, 300, 37);
+    std::vector<unsigned char> records(300 * 4096);
+    for (uint32_t i = 0; i < 300; ++i) fill(&records[i * 4096], 4096, input[i], i);
+    ASSERT_EQ(0, sort.setBuf(300, records.data()));
+    EXPECT_EQ(0, sort.flags & ZuSort::MERGING);
+    EXPECT_NE(0, access(path.c_str(), F_OK)) << "merge file left behind";
+    ASSERT_EQ(0, sort.sortBuf());
+    expectSorted(sort, input);
+    // The previous record now lies in the array, not in the merge's copy.
+    ASSERT_EQ(0, sort.getFirstRecord(&got));
+    uint32_t leading = 99;
+    ASSERT_EQ(0, sort.getSortedWithCompare(&got, &leading));
+    ASSERT_EQ(&records[4096], got);
+    std::sort(input.begin(), input.end(), keyLess);
+    EXPECT_EQ(input[0].a != input[1].a ? 0u : input[0].b != input[1].b ? 1u : 2u, leading);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SORT_TOO_MANY_KEYS = 2710,  // ZuSort addKey: a 65th key
   ZU_ERR_SORT_LAYOUT = 2711,         // ZuSort: record length 0, or a key past the record (length)
   ZU_ERR_SORT_TOO_MANY_RUNS = 2712,  // ZuSort spill: the merge header would not fit in memory (runs)
+  ZU_ERR_SORT_MERGE_READING = 2713,  // ZuSort nextSlot/addRecord: records after reading a merge began
+  ZU_ERR_SORT_CALLER_ARRAY = 2714,   // ZuSort nextSlot/addRecord: records after setBuf
+  ZU_ERR_SORT_LENGTH_IN_USE = 2715,  // ZuSort setRecordLength: records are already held (length, records)
   ZU_ERR_FIXED_BUFFER = 2716,         // ZuString/ZuStringW resize: the buffer is the caller's
   ZU_ERR_INI_NOT_OPEN = 2717,         // ZuIni: used without an open profile
   ZU_ERR_LIBRARY_NOT_OPENED = 2733,   // CallMapper::initialize: the loader refused (library)
@@ -40,6 +43,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_CONVERT_FAILED = 2737,       // check*return: other failures (HY000); strings: bad UTF
   ZU_ERR_CONVERT_BAD_TABLE = 2738,    // checkVQreturn/checkICUreturn: invalid table (HY000)
   ZU_ERR_CONVERT_NO_DATA = 2739,      // opening a converter: no data (HY000; set or name appended)
+  ZU_ERR_MEMBUF_MISUSE = 2809,        // ZuMemoryBuffer set/init: wrong mode or a source without data (HY000; case)
   ZU_ERR_THREAD_CREATE = 2810,        // UtlThreadCreateFail (2811 or 2812 text)
   ZU_MSG_THREAD_LIMIT = 2811,         // catalog text for 2810: the thread limit was reached
   ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template for 2810: other system code (%d1)
@@ -61,6 +65,8 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_TMP_SPACE_TOO_LARGE = 2873,  // getContiguousSpace: more than a page, or no space left (count)
   ZU_ERR_TMP_READ_FAILED = 2874,      // ZuTmpFile: reading a page of the backing file failed (path, page)
   ZU_ERR_MEMFILE_NO_BLOCK_SIZE = 2875, // MemFile::append: the block size is 0
+  ZU_ERR_SHARED_FILE_PAST_END = 2876, // ZuSharedFile::read: bytes past the last page, or past 4 GB (offset, count)
+  ZU_ERR_MEMBUF_NO_CIPHER = 2877,     // ZuMemoryBuffer: no cipher installed to encipher the secret
   ZU_ERR_BLOCK_SIZE_ZERO = 7640,      // multi-block and temporary-file sources and sinks: block size 0 (class)
   ZU_ERR_SPILL_FILE_REPLACED = 7641,  // spill file reopened or cut by name: a link, or not the file created (path)
   ZU_ERR_SPILL_FILE_SHORT = 7642,     // temporary-file source: the spill file holds fewer bytes than written (path, wanted, got)

@@ -71,6 +71,7 @@ class ZU_EXPORT ZuSort : public ZuObject {
   ZuSort(const ZuSort&) = delete;
   ZuSort& operator=(const ZuSort&) = delete;
 
+  // Refused (2715) once the sort holds records.
   int setRecordLength(uint16_t length);
   int addKey(uint16_t flags, uint32_t offset, uint16_t length);
   int addRecord(const void* record);
@@ -133,6 +134,7 @@ class ZU_EXPORT ZuSort : public ZuObject {
   bool keyFits(const ZuSortKey& key) const;
   int keyCompare(const ZuSortKey& key, const unsigned char* a, const unsigned char* b) const;
   int checkLayout();
+  void endMerge();
   int prepareForGet();
   int restart();
   int handOut(unsigned char* found, void** out);

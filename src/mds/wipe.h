@@ -1,6 +1,7 @@
-// Clearing keys and cipher state before their storage is given up.
-#ifndef ZU_SECURITY_WIPE_H
-#define ZU_SECURITY_WIPE_H
+// Clearing secrets (keys, cipher state, passwords) before their storage is
+// given up.
+#ifndef ZU_MDS_WIPE_H
+#define ZU_MDS_WIPE_H
 
 #include <string.h>
 

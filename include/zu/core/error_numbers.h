@@ -100,6 +100,13 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_NTLM_NO_USER = 2833,         // NTLMAuthenticateMessage::initialize: no or empty user name
   ZU_ERR_NTLM_NO_PASSWORD = 2834,     // NTLMAuthenticateMessage::initialize: no or empty password
   ZU_ERR_NTLM_PAIR_REFUSED = 2835,    // NTLM target information: a pair with identifier 8
+  ZU_ERR_NET_SYSTEM = 7500,           // TCP/IP pipe: a socket call failed; closePipe: close failed (system error)
+  ZU_ERR_NET_TIMEOUT = 7501,          // addNetLibError for the timeout status
+  ZU_ERR_NET_LOST = 7503,             // TCP/IP pipe: connection lost, closed by the peer or never opened
+  ZU_ERR_NET_LIBRARY = 7504,          // addNetLibError for the network-library status
+  ZU_ERR_NET_CONNECT_FAILED = 7505,   // openPipe: no address of the host accepted (the block's error text)
+  ZU_ERR_NET_NO_ADDRESS = 7508,       // openPipe: no host, or no usable port
+  ZU_ERR_NET_CONNECT_TIMEOUT = 7513,  // openPipe: the connect ran out of time (HYT00)
   ZU_ERR_NO_SEED_FILE = 7571,         // ZuCryptoCallMapper::initEx: RANDFILE names no existing file
   ZU_ERR_SCRAMBLE_UNRESTORABLE = 7580, // encrypt type 2: a unit would become a line end or NUL (offset, unit)
   ZU_ERR_CIPHER_UNAVAILABLE = 7581,   // AES/triple-DES initialize: OpenSSL cannot fetch the cipher (cipher, code)
@@ -142,8 +149,11 @@ enum ZuErrorNumber : uint16_t {
 enum ZuStateId : uint16_t {
   ZU_STATE_ID_01000 = 2,   // general warning
   ZU_STATE_ID_01004 = 4,   // string data, right truncated
+  ZU_STATE_ID_08001 = 21,  // client unable to establish connection
+  ZU_STATE_ID_08S01 = 27,  // communication link failure
   ZU_STATE_ID_22018 = 41,  // invalid character value for cast
   ZU_STATE_ID_HY000 = 60,  // general error
+  ZU_STATE_ID_HYT00 = 103, // timeout expired
 };
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/text_units.h"
 #include "zu/core/str_routines.h"
 #include "zu/mds/ram.h"
 
@@ -36,11 +37,17 @@ ZuKeywordList::ZuKeywordList() = default;
 
 ZuKeywordList::ZuKeywordList(const void* packed) { init(packed); }
 
-ZuKeywordList::~ZuKeywordList() { ramFreeC(packed_); }
+ZuKeywordList::~ZuKeywordList() {
+  ramFreeC(packed_);
+  ramFreeC(index_);
+}
 
 int ZuKeywordList::init(const void* packed) {
   ramFreeC(packed_);
+  ramFreeC(index_);
   packed_ = nullptr;
+  index_ = nullptr;
+  entries_ = 0;
   if (packed == nullptr) return 0;
   const auto* bytes = static_cast<const unsigned char*>(packed);
   size_t size = packedSize(bytes);
@@ -50,6 +57,22 @@ int ZuKeywordList::init(const void* packed) {
   if (packed_ == nullptr) return 1;
   memcpy(packed_, bytes, size);
   packed_[size] = 0;
+  uint32_t count = 0;
+  for (const unsigned char* p = packed_; *p != 0; p += textLength(p) + 3) ++count;
+  if (count == 0) return 0;
+  index_ = static_cast<uint32_t*>(ramAllocC(sizeof(uint32_t) * 2 * count));
+  if (index_ == nullptr) {
+    ramFreeC(packed_);
+    packed_ = nullptr;
+    return 1;
+  }
+  const unsigned char* p = packed_;
+  for (uint32_t i = 0; i < count; ++i) {
+    index_[2 * i] = static_cast<uint32_t>(p - packed_);
+    index_[2 * i + 1] = textLength(p);
+    p += index_[2 * i + 1] + 3;
+  }
+  entries_ = count;
   return 0;
 }
 
@@ -59,14 +82,24 @@ int ZuKeywordList::lookup(const unsigned char* word, int16_t* value) const {
 
 int ZuKeywordList::lookup(const unsigned char* word, uint32_t length, int16_t* value) const {
   if (packed_ == nullptr || word == nullptr) return 1;
-  for (const unsigned char* p = packed_; *p != 0;) {
-    uint32_t n = textLength(p);
-    bool equal = caseSensitive_ ? n == length && memcmp(p, word, n) == 0 : strEqualCi(p, n, word, length) != 0;
+  // Texts of other lengths are never equal, and ASCII folds the same in
+  // every locale, so most keywords are passed over without asking the
+  // locale: every word of a statement is looked up here.
+  const unsigned char first = length != 0 ? zutext::asciiUpper(word[0]) : 0;
+  for (uint32_t i = 0; i < entries_; ++i) {
+    if (index_[2 * i + 1] != length) continue;
+    const unsigned char* p = packed_ + index_[2 * i];
+    bool equal;
+    if (caseSensitive_)
+      equal = memcmp(p, word, length) == 0;
+    else if ((p[0] | first) < 0x80 && zutext::asciiUpper(p[0]) != first)
+      equal = false;
+    else
+      equal = strEqualCi(p, length, word, length) != 0;
     if (equal) {
-      if (value != nullptr) *value = static_cast<int16_t>(p[n + 1] | p[n + 2] << 8);
+      if (value != nullptr) *value = static_cast<int16_t>(p[length + 1] | p[length + 2] << 8);
       return 0;
     }
-    p += n + 3;
   }
   return 1;
 }

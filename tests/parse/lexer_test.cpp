@@ -115,6 +115,18 @@ TEST(Lexer, KeywordsFollowTheListsCaseRule) {
   EXPECT_EQ(1, keywords.lookup(zuU("bigger"), &value));
   EXPECT_EQ(1, keywords.lookup(zuU(""), &value));
 
+  // The first equal entry gives the value, whichever rule decides equality.
+  std::string twins = packed({{"ORDER", 110}, {"order", 111}, {"_x", 112}});
+  ZuKeywordList ordered(twins.data());
+  EXPECT_EQ(0, ordered.lookup(zuU("order"), &value));
+  EXPECT_EQ(111, value);
+  ordered.setCaseSensitiveCompare(0);
+  EXPECT_EQ(0, ordered.lookup(zuU("order"), &value));
+  EXPECT_EQ(110, value);
+  EXPECT_EQ(0, ordered.lookup(zuU("_X"), &value));
+  EXPECT_EQ(112, value);
+  EXPECT_EQ(1, ordered.lookup(zuU("_Y"), &value));
+
   ZuKeywordList empty;
   EXPECT_EQ(1, empty.lookup(zuU("SELECT"), &value));
   // A replaced list forgets the old entries.

@@ -53,6 +53,10 @@ class ZU_EXPORT ZuKeywordList : public ZuObject {
 
  private:
   unsigned char* packed_ = nullptr;  // owned; ends with an empty keyword and a zero byte
+  // Each keyword's offset in packed_ and its length, in list order: a
+  // lookup runs for every word of a statement and should not measure them.
+  uint32_t* index_ = nullptr;
+  uint32_t entries_ = 0;
   int32_t caseSensitive_ = 1;
 };
 

@@ -38,16 +38,6 @@ uint16_t unitAt(const unsigned char* bytes, int32_t set) {
                               : static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 }
 
-// Bytes at the end of UTF-8 text that begin a character they do not finish.
-uint32_t utf8Cut(const unsigned char* bytes, uint32_t length) {
-  uint32_t back = 0;
-  while (back < length && back < 4 && (bytes[length - 1 - back] & 0xC0) == 0x80) ++back;
-  if (back == length || back == 4) return 0;  // no lead byte: nothing to keep together
-  unsigned char lead = bytes[length - 1 - back];
-  uint32_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-  return back + 1 < size ? back + 1 : 0;
-}
-
 }  // namespace
 
 ZuCharStream::ZuCharStream(ZuDataConverter* owner, int input, int32_t substitution,
@@ -112,7 +102,7 @@ int32_t zuIncompleteTail(int32_t set, int32_t minSize, int32_t maxSize, UConvert
     return U_ZERO_ERROR;
   }
   if (set == ZU_CS_UTF8) {
-    *cut = utf8Cut(bytes, length);
+    *cut = zuUtf8IncompleteTail(bytes, length);
     return U_ZERO_ERROR;
   }
   if (minSize == maxSize) {

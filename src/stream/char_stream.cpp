@@ -278,7 +278,9 @@ int ZuCharStream::fetch() {
   } else if (source->getData(&data, &length, &more) != 0) {
     return -1;
   }
-  chunk_ = static_cast<const unsigned char*>(data);
+  // The end of a value may come as no data at all; ICU still wants a range.
+  static const unsigned char kNothing[1] = {0};
+  chunk_ = data != nullptr ? static_cast<const unsigned char*>(data) : kNothing;
   chunkLength_ = data != nullptr ? length : 0;
   chunkPosition_ = 0;
   sourceMore_ = more;
@@ -376,10 +378,54 @@ int ZuCharStream::encode() {
   return 0;
 }
 
+// Between two ICU sets one ICU call decodes and encodes through the pivot,
+// so ICU may take its direct paths (to and from UTF-8) where it has them.
+int ZuCharStream::convertBoth() {
+  // Straight into the sink's space unless its end must fall between
+  // characters, which the stage lets the copy decide.
+  unsigned char* into = stage_;
+  uint32_t room = kStageBytes;
+  if (spaceOpen_ != 0 && (spaceMore_ != 0 || whole_ == 0) && position_ < usable_) {
+    into = space_ + position_;
+    room = usable_ - position_;
+  }
+  bool flush = sourceMore_ == 0 && valueEnds();
+  char* target = reinterpret_cast<char*>(into);
+  const char* from = reinterpret_cast<const char*>(chunk_ + chunkPosition_);
+  const char* end = reinterpret_cast<const char*>(chunk_ + chunkLength_);
+  UChar* pivotSource = pivot_ + pivotStart_;
+  UChar* pivotTarget = pivot_ + pivotEnd_;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_convertEx(encoder_, decoder_, &target, target + room, &from, end, pivot_, &pivotSource,
+                 &pivotTarget, pivot_ + kPivotUnits, false, flush, &status);
+  chunkPosition_ = static_cast<uint32_t>(reinterpret_cast<const unsigned char*>(from) - chunk_);
+  pivotStart_ = static_cast<uint32_t>(pivotSource - pivot_);
+  pivotEnd_ = static_cast<uint32_t>(pivotTarget - pivot_);
+  out_ = into;
+  outLength_ = static_cast<uint32_t>(reinterpret_cast<unsigned char*>(target) - into);
+  outPosition_ = 0;
+  encoderHolds_ = status == U_BUFFER_OVERFLOW_ERROR ? 1 : 0;
+  if (encoderHolds_ != 0) return 0;
+  if (U_FAILURE(status)) {
+    ucnv_resetToUnicode(decoder_);
+    ucnv_resetFromUnicode(encoder_);
+    pivotStart_ = pivotEnd_ = 0;
+    return fail(status);
+  }
+  if (flush && chunkPosition_ >= chunkLength_) decodeDone_ = encodeDone_ = 1;
+  return 0;
+}
+
 // One step towards more output: -1 failed, 0 progress, 1 nothing to do
 // until the next portion arrives.
 int ZuCharStream::produce() {
-  if (!equalSets()) {
+  if (decoder_ != nullptr && encoder_ != nullptr) {
+    bool atEnd = sourceMore_ == 0 && valueEnds();
+    if (chunkPosition_ < chunkLength_ || pivotStart_ < pivotEnd_ || encoderHolds_ != 0 ||
+        (atEnd && encodeDone_ == 0)) {
+      return convertBoth();
+    }
+  } else if (!equalSets()) {
     if (pivotStart_ < pivotEnd_ || encoderHolds_ != 0 || (decodeDone_ != 0 && encodeDone_ == 0)) {
       return encode();
     }
@@ -523,6 +569,11 @@ int ZuCharStream::run() {
         result = finalHandOver();
         break;
       }
+      // Output may be converted straight into the space.
+      if (lent() && spaceOpen_ == 0 && openSpace() != 0) {
+        result = 1;
+        break;
+      }
       int step = produce();
       if (step < 0) {
         result = 1;
@@ -552,7 +603,7 @@ int ZuCharStream::run() {
       break;
     }
     uint32_t count = std::min(available, usable_ - position_);
-    if (count != 0) memcpy(space_ + position_, pending(), count);
+    if (count != 0 && pending() != space_ + position_) memcpy(space_ + position_, pending(), count);
     consume(count);
     position_ += count;
     if (count == available) continue;

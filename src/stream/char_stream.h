@@ -90,6 +90,7 @@ class ZuCharStream : public ZuObject {
   int decode();
   int decodeUtf16();
   int encode();
+  int convertBoth();
   int openSpace();
   int handOver(int more);
   int finalHandOver();

@@ -57,6 +57,26 @@ int fetchChunk(ZuDataSource* source, const unsigned char** chunk, uint32_t* leng
   return 0;
 }
 
+// The sink's next space, or the converter's own buffer (allocated once) for
+// a sink that takes writeData.
+int takeSpace(ZuDataSink* sink, unsigned char** own, unsigned char** space, uint32_t* room, int* more) {
+  if (sink->suppliesBuffer == 0) {
+    if (*own == nullptr) *own = static_cast<unsigned char*>(ramAllocC(kOwnBytes));
+    if (*own == nullptr) return 1;
+    *space = *own;
+    *room = kOwnBytes;
+    *more = 1;
+    return 0;
+  }
+  void* lent = nullptr;
+  *room = 0;
+  *more = 0;
+  if (sink->getData(&lent, room, more) != 0) return 1;
+  *space = static_cast<unsigned char*>(lent);
+  if (*space == nullptr) *room = 0;
+  return 0;
+}
+
 }  // namespace
 
 // ---- ZuBinaryConverter ----
@@ -112,22 +132,7 @@ void ZuBinaryConverter::calculateSinkBytes(int32_t sourceBytes, int32_t) {
 int ZuBinaryConverter::openSpace() {
   position_ = 0;
   spaceOpen_ = 1;
-  if (sink->suppliesBuffer == 0) {
-    if (own_ == nullptr) own_ = static_cast<unsigned char*>(ramAllocC(kOwnBytes));
-    if (own_ == nullptr) return 1;
-    space_ = own_;
-    room_ = kOwnBytes;
-    spaceMore_ = 1;
-    return 0;
-  }
-  void* space = nullptr;
-  int more = 0;
-  room_ = 0;
-  if (sink->getData(&space, &room_, &more) != 0) return 1;
-  space_ = static_cast<unsigned char*>(space);
-  if (space_ == nullptr) room_ = 0;
-  spaceMore_ = more;
-  return 0;
+  return takeSpace(sink, &own_, &space_, &room_, &spaceMore_);
 }
 
 // A lent space is terminated when the value ends in it or it is the
@@ -235,22 +240,7 @@ int ZuBinaryConverterInput::flushSink() {
 int ZuBinaryConverterInput::openSpace() {
   position_ = 0;
   spaceOpen_ = 1;
-  if (sink->suppliesBuffer == 0) {
-    if (own_ == nullptr) own_ = static_cast<unsigned char*>(ramAllocC(kOwnBytes));
-    if (own_ == nullptr) return 1;
-    space_ = own_;
-    room_ = kOwnBytes;
-    spaceMore_ = 1;
-    return 0;
-  }
-  void* space = nullptr;
-  int more = 0;
-  room_ = 0;
-  if (sink->getData(&space, &room_, &more) != 0) return 1;
-  space_ = static_cast<unsigned char*>(space);
-  if (space_ == nullptr) room_ = 0;
-  spaceMore_ = more;
-  return 0;
+  return takeSpace(sink, &own_, &space_, &room_, &spaceMore_);
 }
 
 int ZuBinaryConverterInput::handOver(int more) {

@@ -172,10 +172,9 @@ int ZuCharStream::setup() {
   if (pivot_ == nullptr || stage_ == nullptr) return 1;
   // Between equal sets nothing is decoded; the target's converter stays
   // only to find where its characters end.
-  int32_t wantDecoder = !equalSets() && !isUtf16(sourceSet_) ? sourceSet_ : 0;
   bool needDecoder = !equalSets() && !isUtf16(sourceSet_);
   bool needEncoder = !isUtf16(targetSet_) && (!equalSets() || whole_ != 0);
-  if (decoder_ != nullptr && (!needDecoder || decoderSet_ != wantDecoder)) {
+  if (decoder_ != nullptr && (!needDecoder || decoderSet_ != sourceSet_)) {
     giveBack(&decoder_, &decoderRecord_, decoderSet_);
   }
   if (encoder_ != nullptr && (!needEncoder || encoderSet_ != targetSet_)) {

@@ -364,3 +364,54 @@ TEST(SimpleCharConverter, CutsOnWholeCharactersAndResumes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The library's block sink lends a new block for every space: the value
+// lies in its blocks in order, with no empty block left between them.
+TEST(CharConverterStream, FillsTheBlockSinkInOrder) {
+  std::string input = zutest::encodeIn(18, convtest::sampleText());
+  std::string expected = zutest::icuConvert(106, 18, input);
+  ZuMultiMemorySink sink(100, 1, 1);
+  ZuCharConverter converter(new PieceSource(input, randomSizes(9, 1, 50)), &sink, 18, 106, 0,
+                            ZU_SUBSTITUTE_SILENTLY);
+  ASSERT_EQ(converter.convert(), 0);
+  ASSERT_EQ(sink.total, expected.size());
+  std::string joined;
+  for (uint32_t i = 0; i < sink.blocks.getCount(); ++i) {
+    joined.append(static_cast<const char*>(sink.blocks.blockAt(i)), 100);
+  }
+  EXPECT_EQ(joined.substr(0, expected.size()), expected);
+}
+
+// Rebinding destroys the source and sink held, except a source the
+// converter was told it does not own and a sink that keeps itself.
+TEST(CharConverterStream, RebindingDestroysWhatItOwns) {
+  static int destroyed = 0;
+  struct Counted : PieceSource {
+    Counted() : PieceSource("x", [](size_t) { return 1u; }) {}
+    ~Counted() override { ++destroyed; }
+  };
+  struct CountedSink : SpaceSink {
+    explicit CountedSink(int keep) : SpaceSink(true, [](size_t) { return 8u; }) { keepOnReplace = keep; }
+    ~CountedSink() override { ++destroyed; }
+  };
+  destroyed = 0;
+  auto* keptSink = new CountedSink(1);
+  {
+    ZuCharConverter converter(new Counted, new CountedSink(0), 106, 106, 0, ZU_SUBSTITUTE_SILENTLY);
+    ASSERT_EQ(converter.reset(new Counted, keptSink, 106, 106, 0), 0);
+    EXPECT_EQ(destroyed, 2);  // the first source and the first sink
+    auto* borrowed = new Counted;
+    ASSERT_EQ(converter.reset(borrowed, keptSink, 106, 106, 0), 0);
+    EXPECT_EQ(destroyed, 3);  // the second source
+    converter.ownsSource = 0;  // borrowed stays the test's
+    ASSERT_EQ(converter.reset(getEmptyDataSource(), keptSink, 106, 106, 0), 0);
+    EXPECT_EQ(destroyed, 3);
+    delete borrowed;
+  }
+  EXPECT_EQ(destroyed, 4);  // the shared empty source and the kept sink survive
+  delete keptSink;
+}
+
+}  // namespace

@@ -415,3 +415,39 @@ TEST(CharConverterStream, RebindingDestroysWhatItOwns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Into a sink with one fixed space, application data that does not fit is
+// handed over in fills: nothing is dropped.
+TEST(CharConverterInput, ValueLargerThanTheSpaceComesInFills) {
+  std::string input = zutest::encodeIn(106, shortText());
+  std::string expected = zutest::icuConvert(17, 106, input);
+  std::vector<unsigned char> buffer(32);
+  ZuMemorySink sink(buffer.data(), 32, 0, 1, 1);
+  ZuCharConverterInput converter(new PieceSource(input, randomSizes(11, 1, 9)), &sink, 106, 17,
+                                 ZU_SUBSTITUTE_SILENTLY);
+  converter.finalPortion = 1;
+  std::string all;
+  for (int round = 0; round < 100; ++round) {
+    sink.reset();
+    ASSERT_EQ(converter.resetSink(), 0);
+    ASSERT_EQ(converter.convert(), 0);
+    all.append(reinterpret_cast<char*>(buffer.data()), sink.written);
+    if (sink.truncated == 0) break;
+  }
+  EXPECT_EQ(all, expected);
+}
+
+// A UTF-16 value that ends inside a unit: the broken character is
+// substituted as ICU's own decoder does, not dropped.
+TEST(CharConverterStream, Utf16ValueEndingInsideAUnit) {
+  std::string input = zutest::encodeIn(1014, u"ab\u00e9") + "\x41";
+  for (int32_t to : {106, 1013}) {
+    Outcome run = stream(1014, to, input, oneByte(), true, [](size_t) { return 8u; }, 0);
+    ASSERT_EQ(run.result, 0);
+    EXPECT_EQ(run.bytes, zutest::icuConvert(to, 1014, input)) << to;
+  }
+}
+
+}  // namespace

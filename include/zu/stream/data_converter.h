@@ -66,7 +66,9 @@ class ZU_EXPORT ZuDataConverter : public ZuObject {
 // Character data from the source's set to the target set. With whole
 // characters, a space after which the sink offers no further space never
 // ends inside a character and is terminated (one zero byte, two for sets of
-// two-byte characters); the rest opens the next fill after resetSink.
+// two-byte characters); the rest opens the next fill after resetSink. One
+// convert call delivers until the value is handed over whole or the sink's
+// last space is full; a call after the value was handed over does nothing.
 class ZU_EXPORT ZuCharConverter : public ZuDataConverter {
  public:
   // substitution: a ZuSubstitutionMode (0 substitutes silently).

@@ -223,3 +223,55 @@ int32_t CharacterConverter::vqAnsiToUCS2(char16_t* out, int32_t size, const char
     return ::vqAnsiToUCS2(out, size, in, length, written, consumed, converter, swap);
   });
 }
+
+int32_t CharacterConverter::vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length,
+                                         int32_t* written, int32_t* consumed, const char* sourceName,
+                                         const char* targetName) {
+  return withConverters(sourceName, targetName, [&](UConverter* from, UConverter* to) {
+    return ::vqAnsiToUTF8(out, size, in, length, written, consumed, from, to);
+  });
+}
+
+int32_t CharacterConverter::vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length,
+                                         int32_t* required, const char* sourceName, const char* targetName) {
+  return withConverters(sourceName, targetName, [&](UConverter* from, UConverter* to) {
+    return ::vqAnsiToUTF8(out, size, in, length, required, from, to);
+  });
+}
+
+int32_t CharacterConverter::vqCpgToCpg2(char* out, int32_t size, const char* in, int32_t length,
+                                        int32_t* written, int32_t* consumed, const char* sourceName,
+                                        const char* targetName, int32_t* pivotPeak) {
+  return withConverters(sourceName, targetName, [&](UConverter* from, UConverter* to) {
+    return ::vqCpgToCpg2(out, size, in, length, written, consumed, from, to, pivotPeak);
+  });
+}
+
+int32_t CharacterConverter::vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length,
+                                         int32_t* written, int32_t* consumed, const char* sourceName,
+                                         const char* targetName) {
+  return withConverters(sourceName, targetName, [&](UConverter* from, UConverter* to) {
+    return ::vqUTF8ToAnsi(out, size, in, length, written, consumed, from, to);
+  });
+}
+
+int32_t CharacterConverter::vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length,
+                                         int32_t* required, const char* sourceName, const char* targetName) {
+  return withConverters(sourceName, targetName, [&](UConverter* from, UConverter* to) {
+    return ::vqUTF8ToAnsi(out, size, in, length, required, from, to);
+  });
+}
+
+int32_t CharacterConverter::vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length,
+                                         int32_t* required, const char* name, int swap) {
+  return withConverter(name, [&](UConverter* converter) {
+    return ::vqUCS2ToAnsi(out, size, in, length, required, converter, swap);
+  });
+}
+
+int32_t CharacterConverter::vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length,
+                                         int32_t* required, const char* name, int swap) {
+  return withConverter(name, [&](UConverter* converter) {
+    return ::vqAnsiToUCS2(out, size, in, length, required, converter, swap);
+  });
+}

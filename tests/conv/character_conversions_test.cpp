@@ -117,3 +117,102 @@ TEST(CharacterConversions, UnknownSetFailsWithItsNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Result {
+  int32_t code;
+  std::string out;
+  int32_t count;
+  bool operator==(const Result& other) const {
+    return code == other.code && out == other.out && count == other.count;
+  }
+};
+
+// Each routine by set numbers and by converter names gives the same
+// result; outputs of 9 bytes (or units) make the required-length forms
+// count past the end.
+TEST(CharacterConversions, NamesAndNumbersAgree) {
+  zutest::ErrorListScope errors;
+  CharacterConverter converter;
+  std::string eucjp = convtest::encode("EUC-JP", japanese());
+  std::string utf8 = convtest::encode("UTF-8", japanese());
+  std::u16string units = japanese();
+  using Call = Result (*)(CharacterConverter&, const std::string&, const std::string&, const std::u16string&,
+                          bool byName);
+  const Call calls[] = {
+      [](CharacterConverter& c, const std::string& e, const std::string&, const std::u16string&, bool byName) {
+        std::vector<char> out(256);
+        int32_t w = 0, used = 0;
+        int32_t code = byName ? c.vqAnsiToUTF8(out.data(), 256, e.data(), static_cast<int32_t>(e.size()), &w,
+                                               &used, "EUC-JP", "UTF-8")
+                              : c.vqAnsiToUTF8(out.data(), 256, e.data(), static_cast<int32_t>(e.size()), &w,
+                                               &used, 18, 106);
+        return Result{code, std::string(out.data(), w), used};
+      },
+      [](CharacterConverter& c, const std::string& e, const std::string&, const std::u16string&, bool byName) {
+        std::vector<char> out(9);
+        int32_t required = 0;
+        int32_t code = byName ? c.vqAnsiToUTF8(out.data(), 9, e.data(), static_cast<int32_t>(e.size()), &required,
+                                               "EUC-JP", "UTF-8")
+                              : c.vqAnsiToUTF8(out.data(), 9, e.data(), static_cast<int32_t>(e.size()), &required,
+                                               18, 106);
+        return Result{code, std::string(out.data()), required};
+      },
+      [](CharacterConverter& c, const std::string& e, const std::string&, const std::u16string&, bool byName) {
+        std::vector<char> out(256);
+        int32_t w = 0, used = 0, peak = 0;
+        int32_t code = byName ? c.vqCpgToCpg2(out.data(), 256, e.data(), static_cast<int32_t>(e.size()), &w, &used,
+                                              "EUC-JP", "UTF-8", &peak)
+                              : c.vqCpgToCpg2(out.data(), 256, e.data(), static_cast<int32_t>(e.size()), &w, &used,
+                                              18, 106, &peak);
+        return Result{code, std::string(out.data(), w), peak};
+      },
+      [](CharacterConverter& c, const std::string&, const std::string& u, const std::u16string&, bool byName) {
+        std::vector<char> out(256);
+        int32_t w = 0, used = 0;
+        int32_t code = byName ? c.vqUTF8ToAnsi(out.data(), 256, u.data(), static_cast<int32_t>(u.size()), &w,
+                                               &used, "UTF-8", "windows-1252")
+                              : c.vqUTF8ToAnsi(out.data(), 256, u.data(), static_cast<int32_t>(u.size()), &w,
+                                               &used, 106, 2252);
+        return Result{code, std::string(out.data(), w), used};
+      },
+      [](CharacterConverter& c, const std::string&, const std::string& u, const std::u16string&, bool byName) {
+        std::vector<char> out(9);
+        int32_t required = 0;
+        int32_t code = byName ? c.vqUTF8ToAnsi(out.data(), 9, u.data(), static_cast<int32_t>(u.size()), &required,
+                                               "UTF-8", "EUC-JP")
+                              : c.vqUTF8ToAnsi(out.data(), 9, u.data(), static_cast<int32_t>(u.size()), &required,
+                                               106, 18);
+        return Result{code, std::string(out.data()), required};
+      },
+      [](CharacterConverter& c, const std::string&, const std::string&, const std::u16string& t, bool byName) {
+        std::vector<char> out(9);
+        int32_t required = 0;
+        int32_t code = byName ? c.vqUCS2ToAnsi(out.data(), 9, t.data(), static_cast<int32_t>(t.size()), &required,
+                                               "EUC-JP", 0)
+                              : c.vqUCS2ToAnsi(out.data(), 9, t.data(), static_cast<int32_t>(t.size()), &required,
+                                               18, 0);
+        return Result{code, std::string(out.data()), required};
+      },
+      [](CharacterConverter& c, const std::string& e, const std::string&, const std::u16string&, bool byName) {
+        std::vector<char16_t> out(9);
+        int32_t required = 0;
+        int32_t code = byName ? c.vqAnsiToUCS2(out.data(), 9, e.data(), static_cast<int32_t>(e.size()), &required,
+                                               "EUC-JP", 0)
+                              : c.vqAnsiToUCS2(out.data(), 9, e.data(), static_cast<int32_t>(e.size()), &required,
+                                               18, 0);
+        std::u16string text(out.data());
+        return Result{code, std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), required};
+      },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    Result byNumber = calls[i](converter, eucjp, utf8, units, false);
+    Result byName = calls[i](converter, eucjp, utf8, units, true);
+    EXPECT_TRUE(byNumber == byName) << "routine " << i << ": " << byNumber.code << " " << byName.code;
+    EXPECT_LE(byNumber.code, ZU_CONVERT_SUBSTITUTED) << "routine " << i;
+    EXPECT_FALSE(byNumber.out.empty()) << "routine " << i;
+  }
+}
+
+}  // namespace

@@ -66,14 +66,29 @@ class ZU_EXPORT CharacterConverter : public ZuObject {
   int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* required,
                        int32_t characterSet, int swap);
   // By ICU converter name.
+  int32_t vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, const char* sourceName, const char* targetName);
+  int32_t vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       const char* sourceName, const char* targetName);
   int32_t vqCpgToCpg(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
                      int32_t* consumed, const char* sourceName, const char* targetName);
+  int32_t vqCpgToCpg2(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                      int32_t* consumed, const char* sourceName, const char* targetName,
+                      int32_t* pivotPeak);
   int32_t vqCpgToCpg(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
                      const char* sourceName, const char* targetName);
+  int32_t vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, const char* sourceName, const char* targetName);
+  int32_t vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       const char* sourceName, const char* targetName);
   int32_t vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length, int32_t* written,
                        int32_t* consumedUnits, const char* name, int swap);
+  int32_t vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length, int32_t* required,
+                       const char* name, int swap);
   int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* written,
                        int32_t* consumed, const char* name, int swap);
+  int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       const char* name, int swap);
 
   // The set's lead-byte map (kept by the cache); 0/1.
   int getPossibleLeadByteMap(int32_t characterSet, unsigned char** map);

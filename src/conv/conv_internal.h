@@ -34,6 +34,10 @@ int zuBytesToNewUnits(const char* bytes, uint32_t length, UConverter* converter,
 int zuBytesToNewUnits(const char* bytes, uint32_t length, int32_t characterSet, char16_t** units,
                       uint32_t* count);
 
+// Bytes at the end of UTF-8 text that begin a character they do not
+// finish (0 when the text ends on a whole character or in malformed bytes).
+uint32_t zuUtf8IncompleteTail(const unsigned char* bytes, uint32_t length);
+
 // Error 2739 (converter data not accessible) with " <what>" appended to
 // its text, state HY000: for a character-set number or a converter name.
 ZuError& zuAddConverterDataError(int32_t characterSet);

@@ -6,6 +6,7 @@
 
 #include "zu/conv/converter_caches.h"
 #include "zu/conv/converter_pool.h"
+#include "conv/conv_internal.h"
 #include "conv/thread_converters.h"
 #include "zu/mds/ram.h"
 
@@ -174,6 +175,18 @@ int getCountOfBytes(UConverter* converter, const char* text, int32_t length, int
   int32_t pending = U_SUCCESS(status) ? ucnv_toUCountPending(converter, &status) : 0;
   ucnv_reset(converter);
   if (U_SUCCESS(status) && pending > 0 && pending <= length) *bytes = length - pending;
+  return 0;
+}
+
+uint32_t zuUtf8IncompleteTail(const unsigned char* bytes, uint32_t length) {
+  // Back over trail bytes to the lead byte; a lead byte that announces more
+  // bytes than follow it starts the incomplete character.
+  for (uint32_t back = 0; back < 4 && back < length; ++back) {
+    uint8_t byte = bytes[length - 1 - back];
+    if (U8_IS_TRAIL(byte)) continue;
+    int32_t size = sequenceLength(byte);
+    return size > static_cast<int32_t>(back + 1) ? back + 1 : 0;
+  }
   return 0;
 }
 

@@ -39,6 +39,57 @@ class ZU_EXPORT CharacterConverter : public ZuObject {
   // length bytes. 0, or 1 after recording why.
   int getHandle(int32_t characterSet, UConverter** converter);
   int getHandle(const char* name, uint32_t length, UConverter** converter);
+  // The conversion routines with sets by number or by ICU name instead of
+  // converters. Each returns its ZuConvertReturn code, 2 when one of its
+  // converters substituted a character, after recording it (checkVQreturn);
+  // 4 when a converter cannot be had (its failure is recorded).
+  int32_t vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, int32_t sourceSet, int32_t targetSet);
+  int32_t vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       int32_t sourceSet, int32_t targetSet);
+  int32_t vqCpgToCpg(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                     int32_t* consumed, int32_t sourceSet, int32_t targetSet);
+  int32_t vqCpgToCpg2(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                      int32_t* consumed, int32_t sourceSet, int32_t targetSet, int32_t* pivotPeak);
+  int32_t vqCpgToCpg(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                     int32_t sourceSet, int32_t targetSet);
+  int32_t vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, int32_t sourceSet, int32_t targetSet);
+  int32_t vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       int32_t sourceSet, int32_t targetSet);
+  int32_t vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length, int32_t* written,
+                       int32_t* consumedUnits, int32_t characterSet, int swap);
+  int32_t vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length, int32_t* required,
+                       int32_t characterSet, int swap);
+  int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, int32_t characterSet, int swap);
+  int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       int32_t characterSet, int swap);
+  // By ICU converter name.
+  int32_t vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, const char* sourceName, const char* targetName);
+  int32_t vqAnsiToUTF8(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       const char* sourceName, const char* targetName);
+  int32_t vqCpgToCpg(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                     int32_t* consumed, const char* sourceName, const char* targetName);
+  int32_t vqCpgToCpg2(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                      int32_t* consumed, const char* sourceName, const char* targetName,
+                      int32_t* pivotPeak);
+  int32_t vqCpgToCpg(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                     const char* sourceName, const char* targetName);
+  int32_t vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, const char* sourceName, const char* targetName);
+  int32_t vqUTF8ToAnsi(char* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       const char* sourceName, const char* targetName);
+  int32_t vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length, int32_t* written,
+                       int32_t* consumedUnits, const char* name, int swap);
+  int32_t vqUCS2ToAnsi(char* out, int32_t size, const char16_t* in, int32_t length, int32_t* required,
+                       const char* name, int swap);
+  int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* written,
+                       int32_t* consumed, const char* name, int swap);
+  int32_t vqAnsiToUCS2(char16_t* out, int32_t size, const char* in, int32_t length, int32_t* required,
+                       const char* name, int swap);
+
   // The set's lead-byte map (kept by the cache); 0/1.
   int getPossibleLeadByteMap(int32_t characterSet, unsigned char** map);
   int isPossibleLeadByte(int32_t characterSet, unsigned char byte, int* flag);
@@ -56,6 +107,14 @@ class ZU_EXPORT CharacterConverter : public ZuObject {
  private:
   int prepare(UConverter* converter);
   void releaseCaches();
+  int handle(int32_t characterSet, UConverter** converter) { return getHandle(characterSet, converter); }
+  int handle(const char* name, UConverter** converter);
+  // Takes the converters, runs call with them, notes a substitution and
+  // records the result.
+  template <typename Key, typename Call>
+  int32_t withConverters(Key source, Key target, Call call);
+  template <typename Key, typename Call>
+  int32_t withConverter(Key set, Call call);
 
   int32_t lastNumber_ = kNoCharacterSet;
   UConverter* lastNumberConverter_ = nullptr;

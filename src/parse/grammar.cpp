@@ -424,21 +424,25 @@ int ZuGrammar::compReduct(ZuProduction* p) {
   if (compReductName(p) || compValidateToken(kColon) || compValidateToken(kColon) || compValidateToken(kEquals)) {
     return 1;
   }
+  if (compAlternatives(&p->body, nullptr)) return 1;
+  return tokenType == TOKEN_END ? 0 : 1;
+}
+
+int ZuGrammar::compAlternatives(ZuBNFElement** first, ZuBNFElement* containing) {
   ZuBNFElement* last = nullptr;
   for (;;) {
     ZuBNFElement* alternative = nullptr;
-    if (compReductElement(&alternative, nullptr)) return 1;
+    if (compReductElement(&alternative, containing)) return 1;
     if (last == nullptr) {
-      p->body = alternative;
+      *first = alternative;
     } else {
       last->nextAlternation = alternative;
       alternative->prevAlternation = last;
     }
     last = alternative;
-    if (tokenType != kBar) break;
+    if (tokenType != kBar) return 0;
     if (nextToken()) return 1;
   }
-  return tokenType == TOKEN_END ? 0 : 1;
 }
 
 int ZuGrammar::compReductName(ZuProduction* p) {
@@ -504,21 +508,7 @@ int ZuGrammar::compReductElement(ZuBNFElement** first, ZuBNFElement* containing)
 }
 
 int ZuGrammar::compBraceContents(ZuBNFElement* group) {
-  if (++depth > kMaxDepth) return 1;
-  ZuBNFElement* last = nullptr;
-  for (;;) {
-    ZuBNFElement* alternative = nullptr;
-    if (compReductElement(&alternative, group)) return 1;
-    if (last == nullptr) {
-      group->contained = alternative;
-    } else {
-      last->nextAlternation = alternative;
-      alternative->prevAlternation = last;
-    }
-    last = alternative;
-    if (tokenType != kBar) break;
-    if (nextToken()) return 1;
-  }
+  if (++depth > kMaxDepth || compAlternatives(&group->contained, group)) return 1;
   --depth;
   return 0;
 }

@@ -97,10 +97,7 @@ int ZuBinaryConverter::reset(ZuDataSource* from, ZuDataSink* to, BinaryType bina
 }
 
 int ZuBinaryConverter::reset() {
-  if (source != nullptr && source->reset() != 0) return 1;
-  if (sink != nullptr && sink->reset() != 0) return 1;
-  expectedSinkBytes = -1;
-  return init();
+  return rewind() != 0 ? 1 : init();
 }
 
 int ZuBinaryConverter::init() {
@@ -199,10 +196,7 @@ int ZuBinaryConverterInput::reset(ZuDataSource* from, ZuDataSink* to, BinaryType
 }
 
 int ZuBinaryConverterInput::reset() {
-  if (source != nullptr && source->reset() != 0) return 1;
-  if (sink != nullptr && sink->reset() != 0) return 1;
-  expectedSinkBytes = -1;
-  return init();
+  return rewind() != 0 ? 1 : init();
 }
 
 int ZuBinaryConverterInput::init() {

@@ -35,6 +35,13 @@ void ZuDataConverter::rebind(ZuDataSource* from, ZuDataSink* to) {
   sink = to;
 }
 
+int ZuDataConverter::rewind() {
+  if (source != nullptr && source->reset() != 0) return 1;
+  if (sink != nullptr && sink->reset() != 0) return 1;
+  expectedSinkBytes = -1;
+  return 0;
+}
+
 void ZuDataConverter::lessExpected(uint32_t delivered) {
   if (expectedSinkBytes < 0) return;
   expectedSinkBytes = delivered >= static_cast<uint32_t>(expectedSinkBytes)
@@ -80,10 +87,7 @@ int ZuCharConverter::reset(ZuDataSource* from, ZuDataSink* to, int32_t sourceSet
 }
 
 int ZuCharConverter::reset() {
-  if (stream_ == nullptr) return 1;
-  if (source != nullptr && source->reset() != 0) return 1;
-  if (sink != nullptr && sink->reset() != 0) return 1;
-  expectedSinkBytes = -1;
+  if (stream_ == nullptr || rewind() != 0) return 1;
   finalPortion = 0;
   return init();
 }

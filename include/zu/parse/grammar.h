@@ -186,6 +186,8 @@ class ZU_EXPORT ZuGrammar : public ZuObject {
   int compReductName(ZuProduction* production);
   int compReductElement(ZuBNFElement** first, ZuBNFElement* containing);
   int compBraceContents(ZuBNFElement* group);
+  // Alternatives separated by bars, chained both ways from *first.
+  int compAlternatives(ZuBNFElement** first, ZuBNFElement* containing);
   int compReductTerm(ZuBNFElement** first, ZuBNFElement** last, ZuBNFElement* containing);
   int compValidateToken(int16_t expected);
   int isLegalReductTerm(int16_t type) const;

@@ -61,6 +61,9 @@ class ZU_EXPORT ZuDataConverter : public ZuObject {
   // Destroys the source and sink held unless they are kept (see above) or
   // are the new ones, then holds the new ones.
   void rebind(ZuDataSource* from, ZuDataSink* to);
+  // Back to the start of the value: the source and sink reset, the expected
+  // byte count forgotten. 0/1.
+  int rewind();
 };
 
 // Character data from the source's set to the target set. With whole

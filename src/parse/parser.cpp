@@ -88,16 +88,27 @@ void ZuReduction::addChild(ZuReduction* node) {
 
 // ---- stack and positions
 
+namespace {
+
+// Deletes a chain linked through next one node at a time: each node's own
+// destructor then finds no chain below it, so depth costs no stack.
+template <class Node>
+void deleteChain(Node* first) {
+  while (first != nullptr) {
+    Node* following = first->next;
+    first->next = nullptr;
+    delete first;
+    first = following;
+  }
+}
+
+}  // namespace
+
 ZuParseStackNode::~ZuParseStackNode() {
   delete partialReduction;
   ZuParseStackNode* below = next;
   next = nullptr;
-  while (below != nullptr) {
-    ZuParseStackNode* following = below->next;
-    below->next = nullptr;
-    delete below;
-    below = following;
-  }
+  deleteChain(below);
 }
 
 ZuParseStackNode* ZuParseStackNode::getNodeBefore(const ZuParseStackNode* node) {
@@ -120,12 +131,7 @@ ZuBacktrackPosition::~ZuBacktrackPosition() {
   releaseOwn();
   ZuBacktrackPosition* older = next;
   next = nullptr;
-  while (older != nullptr) {
-    ZuBacktrackPosition* following = older->next;
-    older->next = nullptr;
-    delete older;
-    older = following;
-  }
+  deleteChain(older);
 }
 
 // ---- the parser

@@ -144,9 +144,8 @@ struct ValueTraits<ZuValueParser> {
   using Token = ZuToken;
   using Scanner = ZuScanner;
   using Key = ByteKey;
+  // A number may open a byte keyword; only a word opens a wide one.
   static constexpr bool kNumbersStartKeywords = true;
-  // Without brace mode a braced value stays as written.
-  static constexpr bool kDropBracesWithoutBraceMode = false;
 
   static View* newView(zuCPType cp, const Unit* text, uint32_t count) {
     auto* v = new ZuSubString();
@@ -170,7 +169,6 @@ struct ValueTraits<ZuValueParserW> {
   using Scanner = ZuScannerW;
   using Key = WideKey;
   static constexpr bool kNumbersStartKeywords = false;
-  static constexpr bool kDropBracesWithoutBraceMode = true;
 
   static View* newView(zuCPType, const Unit* text, uint32_t count) {
     auto* v = new ZuSubStringW();

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "mds/wipe.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/ram.h"
@@ -644,6 +645,8 @@ struct ZuValueCore {
       ZuMemoryBuffer clear;
       if (key == nullptr || clear.init(*v->getBuffer(), key) != 0) {
         addError(ZU_ERR_VP_CREDENTIAL_UNWRITABLE).setSqlState(u"HY000", ZU_STATE_ID_HY000);
+        // Credentials written before this one must not stay behind.
+        if (out.data != nullptr) zuWipeSecret(out.data, sizeof(char16_t) * out.length);
         empty(out);
         return 1;
       }

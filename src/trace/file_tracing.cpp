@@ -106,7 +106,8 @@ FILE* openTraceFile(const char* name) {
   // before it is refused.
   int descriptor = bosOpenDescriptor(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (descriptor < 0) {
-    if (errno == ELOOP) {
+    // ELOOP: the name is a link; ENXIO: a FIFO or device without a peer.
+    if (errno == ELOOP || errno == ENXIO) {
       addError(ZU_ERR_TRACE_FILE_REFUSED) << name;
     } else {
       traceError(errno, name);

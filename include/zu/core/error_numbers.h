@@ -28,6 +28,10 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_NUMBER_OVERFLOW = 2701,      // convert: number too large for the target (text)
   ZU_ERR_NUMBER_INVALID = 2702,       // convert: text is not a number (text)
   ZU_ERR_TOKEN_UNTERMINATED = 2703,   // buttoken: quote or {escape} not closed (token so far)
+  ZU_ERR_VP_SYNTAX = 2704,           // ZuValueParser/ZuValueParserW: unexpected token in a connection string (offset)
+  ZU_ERR_VP_SYNTAX_IN = 2705,        // ZuValueParser/ZuValueParserW: the same, with a context text (offset, context)
+  ZU_ERR_VP_REPEATED = 2706,         // value parsers: text appended to 2704/2705 for a repeated keyword (keyword)
+  ZU_ERR_VP_SYNONYMS = 2707,         // value parsers getAttributeValue: text appended for two synonyms both given (first, second)
   ZU_ERR_INVALID_HEX = 2708,          // dehexify: a character that is not a hex digit
   ZU_ERR_SORT_STACK = 2709,          // ZuSort quickSort: more than 200 pending ranges
   ZU_ERR_SORT_TOO_MANY_KEYS = 2710,  // ZuSort addKey: a 65th key
@@ -84,6 +88,8 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_CCACHE_ENCTYPE = 2803,          // ZuCredCache::getSessionKey: no ticket of the wanted type (wanted, found)
   ZU_ERR_CCACHE_TGT_KEY_TYPE = 2804,     // ZuCredCache: ticket-granting key not DES (des-cbc-crc, des-cbc-md5, found)
   ZU_ERR_CCACHE_TGT_FLAGS = 2805,        // ZuCredCache: ticket-granting ticket with flag 0x00800000
+  ZU_ERR_VP_CREDENTIAL_UNWRITABLE = 2807, // ZuValueParserW::buildString: a credential without its key, or not deciphered (HY000)
+  ZU_ERR_VP_NOT_CREDENTIAL = 2808,   // ZuValueParserW::getAttributeValue: a buffer asked for a plain value (HY000; keyword)
   ZU_ERR_MEMBUF_MISUSE = 2809,        // ZuMemoryBuffer set/init: wrong mode or a source without data (HY000; case)
   ZU_ERR_THREAD_CREATE = 2810,        // UtlThreadCreateFail (2811 or 2812 text)
   ZU_MSG_THREAD_LIMIT = 2811,         // catalog text for 2810: the thread limit was reached
@@ -136,6 +142,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SCAN_NO_SOURCE = 7900,      // ZuScanner/ZuScannerW changeToken, insertToken: no string object scanned
   ZU_ERR_SCAN_TOKEN_OUTSIDE = 7901,  // ZuScanner/ZuScannerW changeToken, insertToken: token past the text (offset, length)
   ZU_ERR_PARSE_LIMIT = 7902,          // ZuParser::parse: the step or open-choice budget ran out (steps, choices)
+  ZU_ERR_VP_NO_KEY = 7910,           // ZuValueParserW::initialize: a credential but no key to encipher it (HY000)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)
   ZU_ERR_RENAME_FAILED = 30042,       // bosrname: linking failed (old, new)

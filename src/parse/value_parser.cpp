@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "mds/wipe.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/ram.h"
@@ -144,9 +145,8 @@ struct ValueTraits<ZuValueParser> {
   using Token = ZuToken;
   using Scanner = ZuScanner;
   using Key = ByteKey;
+  // A number may open a byte keyword; only a word opens a wide one.
   static constexpr bool kNumbersStartKeywords = true;
-  // Without brace mode a braced value stays as written.
-  static constexpr bool kDropBracesWithoutBraceMode = false;
 
   static View* newView(zuCPType cp, const Unit* text, uint32_t count) {
     auto* v = new ZuSubString();
@@ -170,7 +170,6 @@ struct ValueTraits<ZuValueParserW> {
   using Scanner = ZuScannerW;
   using Key = WideKey;
   static constexpr bool kNumbersStartKeywords = false;
-  static constexpr bool kDropBracesWithoutBraceMode = true;
 
   static View* newView(zuCPType, const Unit* text, uint32_t count) {
     auto* v = new ZuSubStringW();
@@ -541,15 +540,15 @@ struct ZuValueCore {
   // ---- writing ----
 
   // Whether a value written as it stands reads back as the same value: it
-  // must not open with "{" or hold "}" or the separator, and the scanner
+  // must not open with "{" or hold "}" or the separator written, and the scanner
   // must take it whole as one item (no leading or trailing blanks, no
   // quote left open that would swallow what follows).
   template <class P>
-  static bool readsBackBare(const P& p, const typename Tr<P>::Unit* text, uint32_t count) {
+  static bool readsBackBare(const P& p, const typename Tr<P>::Unit* text, uint32_t count, uint16_t separator) {
     if (count == 0) return true;
     if (text[0] == kOpenBrace) return false;
     for (uint32_t i = 0; i < count; ++i)
-      if (text[i] == kCloseBrace || text[i] == p.separator_) return false;
+      if (text[i] == kCloseBrace || text[i] == separator) return false;
     typename Tr<P>::Scanner probe;
     Tr<P>::scanOver(probe, cpOf(p), text, count);
     probe.setQuoteChars(p.scanner_.getQuoteChar(0), p.scanner_.getQuoteChar(1), p.scanner_.getQuoteChar(2));
@@ -558,12 +557,13 @@ struct ZuValueCore {
     probe.setFlag(static_cast<uint8_t>(p.scanner_.getFlags() & groups), 1);
     probe.setBraceMode(p.scanner_.getBraceMode());
     typename Tr<P>::Token item;
-    probe.getDelimitedToken(item, p.separator_);
+    probe.getDelimitedToken(item, separator);
     return item.type == ZU_TT_DELIMITED && item.offset == 0 && item.length == count;
   }
 
   template <class P>
-  static int writeValue(const P& p, typename Tr<P>::Str& out, const typename Tr<P>::Unit* text, uint32_t count) {
+  static int writeValue(const P& p, typename Tr<P>::Str& out, const typename Tr<P>::Unit* text, uint32_t count,
+                        uint16_t separator) {
     using T = Tr<P>;
     if (p.scanner_.getBraceMode() != 1) {
       // Without brace mode nothing in a value can be escaped: braces go
@@ -572,11 +572,11 @@ struct ZuValueCore {
       v.data = const_cast<typename T::Unit*>(text);
       v.length = count;
       bool special = count != 0 && text[0] == kOpenBrace;
-      for (uint32_t i = 0; i < count && !special; ++i) special = text[i] == p.separator_;
+      for (uint32_t i = 0; i < count && !special; ++i) special = text[i] == separator;
       if (!special || v.isEnclosedInBraces()) return T::concat(out, text, count);
       return T::concat(out, kOpenBrace) | T::concat(out, text, count) | T::concat(out, kCloseBrace);
     }
-    if (readsBackBare(p, text, count)) return T::concat(out, text, count);
+    if (readsBackBare(p, text, count, separator)) return T::concat(out, text, count);
     int failed = T::concat(out, kOpenBrace);
     for (uint32_t i = 0; i < count && failed == 0; ++i) {
       failed = T::concat(out, text[i]);
@@ -613,7 +613,7 @@ struct ZuValueCore {
     const auto* key = p.attributes_.getSubKeyAtIndex(index);
     if (index != 0 && T::concat(out, separator) != 0) return 1;
     if (T::concat(out, key->data, key->length) != 0 || T::concat(out, kEquals) != 0) return 1;
-    return writeValue(p, out, value, count);
+    return writeValue(p, out, value, count, separator);
   }
 
   static int build(ZuValueParser& p, ZuString& out, unsigned char separator) {
@@ -646,6 +646,8 @@ struct ZuValueCore {
       ZuMemoryBuffer clear;
       if (key == nullptr || clear.init(*v->getBuffer(), key) != 0) {
         addError(ZU_ERR_VP_CREDENTIAL_UNWRITABLE).setSqlState(u"HY000", ZU_STATE_ID_HY000);
+        // Credentials written before this one must not stay behind.
+        if (out.data != nullptr) zuWipeSecret(out.data, sizeof(char16_t) * out.length);
         empty(out);
         return 1;
       }

@@ -281,6 +281,21 @@ TEST(ValueParser, AddedValuesCannotInjectAttributes) {
   }
 }
 
+// Braces follow the separator the string is written with, so a string
+// written with "," reads back with ",".
+TEST(ValueParser, BuildStringBracesForTheSeparatorWritten) {
+  ByteParse p("A={x,y};B={p;q}");
+  ASSERT_EQ(0, p.run());
+  ZuString out;
+  ASSERT_EQ(0, p.parser.buildString(out, ','));
+  EXPECT_EQ("A={x,y},B=p;q", str(&out));
+  ZuSubString view(out.data, out.length);
+  ZuValueParser again(view, ',', nullptr, 0);
+  ASSERT_EQ(0, again.initialize());
+  EXPECT_EQ("x,y", str(again.getAttributeValue("A")));
+  EXPECT_EQ("p;q", str(again.getAttributeValue("B")));
+}
+
 TEST(ValueParser, AddedValuesWithQuotesOrSeparatorAreQuoted) {
   ByteParse p("");
   ASSERT_EQ(0, p.run());
@@ -395,6 +410,24 @@ TEST(ValueParser, BraceModeOffTakesValuesAsWritten) {
   wide.parser.setBraceMode(0);
   ASSERT_EQ(0, wide.run());
   EXPECT_EQ((Pairs{{"DRIVER", "SQL}}Driver"}, {"X", "1"}}), wide.pairs());
+}
+
+// Quote characters decide what hides a separator, both in reading and in
+// choosing what to brace on writing.
+TEST(ValueParser, QuotingCharsAreTheScannersQuotes) {
+  ByteParse quoted("A='x;B=y';C=1");
+  ASSERT_EQ(0, quoted.run());
+  EXPECT_EQ((Pairs{{"A", "'x;B=y'"}, {"C", "1"}}), quoted.pairs());
+
+  ByteParse plain("A='x;B=y';C=1");
+  plain.parser.setQuotingChars(0, 0, 0);
+  ASSERT_EQ(0, plain.run());
+  EXPECT_EQ((Pairs{{"A", "'x"}, {"B", "y'"}, {"C", "1"}}), plain.pairs());
+  EXPECT_EQ("A='x;B=y';C=1", plain.built());
+  // The default quotes would read "'x;B=y'" as one value: braced for them.
+  ByteParse mixed("A={'x};B={y'}");
+  ASSERT_EQ(0, mixed.run());
+  EXPECT_EQ("A={'x};B={y'}", mixed.built());
 }
 
 TEST(ValueParser, ValidCharsWidenKeywords) {

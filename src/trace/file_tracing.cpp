@@ -39,7 +39,7 @@ void traceError(int systemError, const char* appended) {
 
 void traceNameTooLong(const ZuSubString& value) {
   std::string text(" Trace file too long: ");
-  text.append(reinterpret_cast<const char*>(value.data), value.length);
+  if (value.length > 0) text.append(reinterpret_cast<const char*>(value.data), value.length);
   traceError(0, text.c_str());
 }
 
@@ -53,7 +53,7 @@ int buildTraceName(const ZuSubString& value, uint32_t digits, char** name, char*
     return 1;
   }
   char directory[kNameLimit + 1];
-  memcpy(directory, value.data, length);
+  if (length > 0) memcpy(directory, value.data, length);
   directory[length] = 0;
   char base[kBaseNameArea];
   char extension[kExtensionArea];

@@ -59,6 +59,9 @@ TEST_F(FileTracingTest, RotatesThroughNumberedNames) {
       // Only the part before the first dot is the base name; the extension
       // keeps three characters.
       {"t.trace.old", "ODBCTraceMaxNumFiles=2", 2, {{"t1.tra", "1"}, {"t2.tra", "0"}}},
+      // An empty count: one file, and a number field of no digits that
+      // the number must not spill out of.
+      {"z.trc", "ODBCTraceMaxNumFiles=", 2, {{"z.trc", "1"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.traceFile) + " " + c.extra);

@@ -310,8 +310,9 @@ struct ZuValueCore {
   static ZuObject* makeParsedValue(ZuValueParser& p, const ZuSubString& keyword, const ZuToken& t) {
     ZuString* value = Tr<ZuValueParser>::newString(p.codePage_, isCredential(keyword));
     if (value == nullptr) return nullptr;
-    int failed = (p.scanner_.getBraceMode() == 1 && isBraced(t)) ? t.copySpecialStr(*value, '}')
-                                                                  : Tr<ZuValueParser>::copy(p.codePage_, *value, t.data, t.length);
+    const int failed = (p.scanner_.getBraceMode() == 1 && isBraced(t))
+                           ? t.copySpecialStr(*value, '}')
+                           : Tr<ZuValueParser>::copy(p.codePage_, *value, t.data, t.length);
     if (failed != 0) {
       delete value;
       return nullptr;

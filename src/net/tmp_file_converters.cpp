@@ -116,7 +116,6 @@ int ZuTmpConverterBase::fillPivot() {
       }
       sourceCurrent_ = window;
       sourceEnd_ = window + available;
-      windowOpen_ = true;
     }
     const char* from = reinterpret_cast<const char*>(sourceCurrent_);
     const char* before = from;
@@ -258,7 +257,6 @@ int ZuTmpConverterBase::reset(uint32_t newTotal) {
   total_ = newTotal;
   position_ = 0;
   sourceCurrent_ = sourceEnd_ = nullptr;
-  windowOpen_ = false;
   flushed_ = false;
   pivotStart_ = pivotEnd_ = pivot_;
   pendingStart_ = pendingLength_ = 0;

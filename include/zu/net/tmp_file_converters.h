@@ -65,7 +65,6 @@ class ZU_EXPORT ZuTmpConverterBase : public ZuObject {
   uint32_t total_;
   uint32_t position_ = 0;
   bool writeMode_;
-  bool windowOpen_ = false;
   bool flushed_ = false;
   ICUSubstitutionErrorInfo* substitution_ = nullptr;
   int32_t sourceMin_ = 1;

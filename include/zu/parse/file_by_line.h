@@ -38,6 +38,9 @@ class ZU_EXPORT ZuFileByLine : public ZuObject {
   int getNextNonBlankLine(ZuSubString& line);
   // The next getNextLine delivers the last line again.
   void ungetLine() { rereadOffset_ = lineOffset_; }
+  // The next getNextLine reads from offset, the start of a line handed
+  // out before.
+  void restartAt(int64_t offset) { rereadOffset_ = offset; }
 
   // Scramble type of the lines after the header; 0 reads them as they are.
   void setDecryption(uint16_t type) { decryption_ = type; }

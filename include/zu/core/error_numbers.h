@@ -142,6 +142,11 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SCAN_NO_SOURCE = 7900,      // ZuScanner/ZuScannerW changeToken, insertToken: no string object scanned
   ZU_ERR_SCAN_TOKEN_OUTSIDE = 7901,  // ZuScanner/ZuScannerW changeToken, insertToken: token past the text (offset, length)
   ZU_ERR_PARSE_LIMIT = 7902,          // ZuParser::parse: the step or open-choice budget ran out (steps, choices)
+  ZU_ERR_QUERY_FILE_HEADER = 2720,   // ZuQueryFile::openFile: the header line is not a query file header (path)
+  ZU_ERR_LINE_NO_SCRAMBLER = 7980,   // ZuFileByLine, ZuQueryFile: enciphered lines but the scrambler is not installed
+  ZU_ERR_LINE_BUFFER_SMALL = 7981,   // ZuFileByLine::openFile: the line buffer is too small (size, minimum)
+  ZU_ERR_DIALOG_TEXT_TOO_LONG = 7982, // makeDialogText: the text with its marker does not fit the buffer (size)
+  ZU_MSG_MENU_ACCELERATOR = 21800,   // catalog text: the accelerator marker characters of dialog and menu texts
   ZU_ERR_VP_NO_KEY = 7910,           // ZuValueParserW::initialize: a credential but no key to encipher it (HY000)
   ZU_ERR_READ_ONLY_KIN = 30040,       // by hosts only (kin of EROFS); INI code takes it as 30049
   ZU_ERR_SYSTEM = 30041,              // bosMapError, other errno; short bosFileWrite (number; text)

@@ -2,6 +2,7 @@
 // comments are found by bytes, so quotes inside them are plain characters.
 #include "zu/parse/xml.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -418,7 +419,10 @@ int ZuXML::init(const char16_t* path) {
     } else {
       uint32_t got = 0;
       bosFileRead(descriptor, 0, block, size, &got);
-      if (got != static_cast<uint32_t>(-1)) result = parse(block, got);
+      if (got == static_cast<uint32_t>(-1))
+        bosMapError(errno != 0 ? errno : EIO, path);  // the read records nothing itself
+      else
+        result = parse(block, got);
     }
   }
   bosFileClose(descriptor);

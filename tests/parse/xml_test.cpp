@@ -67,7 +67,8 @@ ZuXMLNode* child(const ZuXMLNode* node, uint32_t at) {
 
 // Element names and texts in document order, as "name=text" lines.
 void flatten(const ZuXMLNode* node, int depth, std::string* out) {
-  *out += std::string(static_cast<size_t>(depth), ' ') + name(node);
+  out->append(static_cast<size_t>(depth), ' ');
+  *out += name(node);
   if (node->text != nullptr) *out += "=" + text(node);
   *out += "\n";
   uint32_t index = 0;

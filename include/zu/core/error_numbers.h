@@ -8,6 +8,7 @@
 
 enum ZuErrorNumber : uint16_t {
   ZU_ERR_TRACE_MODE = 153,            // ZuTracingMgr::getTracing: "ODBCTraceMode" missing or not 0, 1 or 2
+  ZU_ERR_VM_TOO_LARGE = 7970,         // bvmInit: more chunks asked for than descriptors can number (chunks, most)
   ZU_ERR_TRACE_FILE_REFUSED = 7930,   // ZuFileTracing: the trace file is a link, not a regular file, another user's or has other names (name)
   ZU_ERR_DELETE_FAILED = 1502,        // bosFileDelete: removing a name failed (name)
   ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // bosMapError for ENOMEM; region locks without memory

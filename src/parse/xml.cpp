@@ -22,7 +22,6 @@ constexpr int32_t TokGreaterEqual = '>' * 256 + '=';  // ">" glued to text that 
 constexpr int32_t TokQuestion = '?';
 constexpr int32_t TokColon = ':';
 constexpr int32_t TokEquals = '=';
-constexpr int32_t TokSlash = '/';
 constexpr uint32_t ExcerptChars = 16;
 constexpr uint16_t XmlErrorType = 60;
 

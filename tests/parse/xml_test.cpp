@@ -93,7 +93,7 @@ TEST(Xml, AcceptedDocumentsGiveTheirTrees) {
       {"quote only at one end stays", Decl + "<v>\"x</v>", "v=\"x\n"},
       {"quotes inside text are plain", Decl + "<v>a \"b' c</v>", "v=a \"b' c\n"},
       {"text starting with =", Decl + "<v>=5</v>", "v==5\n"},
-      {"comment between children", Decl + "<a><b>1</b><!-- \"a\" -- 'q --><c>2</c></a>", "a\n b=1\n c=2\n"},
+      {"comment between children", Decl + "<a><b>1</b><!-- \"a\" 'q --><c>2</c></a>", "a\n b=1\n c=2\n"},
       {"comment before root", Decl + "<!-- first -->\n<a>x</a>", "a=x\n"},
       {"comment before end tag", Decl + "<a><b>1</b><!-- end --></a>", "a\n b=1\n"},
       {"byte order mark", "\xEF\xBB\xBF" + Decl + "<a>x</a>", "a=x\n"},

@@ -8,6 +8,7 @@
 
 enum ZuErrorNumber : uint16_t {
   ZU_ERR_TRACE_MODE = 153,            // ZuTracingMgr::getTracing: "ODBCTraceMode" missing or not 0, 1 or 2
+  ZU_ERR_VM_TOO_LARGE = 7970,         // bvmInit: more chunks asked for than descriptors can number (chunks, most)
   ZU_ERR_TRACE_FILE_REFUSED = 7930,   // ZuFileTracing: the trace file is a link, not a regular file, another user's or has other names (name)
   ZU_ERR_DELETE_FAILED = 1502,        // bosFileDelete: removing a name failed (name)
   ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // bosMapError for ENOMEM; region locks without memory
@@ -29,7 +30,9 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_NUMBER_INVALID = 2702,       // convert: text is not a number (text)
   ZU_ERR_TOKEN_UNTERMINATED = 2703,   // buttoken: quote or {escape} not closed (token so far)
   ZU_ERR_VP_SYNTAX = 2704,           // ZuValueParser/ZuValueParserW: unexpected token in a connection string (offset)
-  ZU_ERR_VP_SYNTAX_IN = 2705,        // ZuValueParser/ZuValueParserW: the same, with a context text (offset, context)
+  ZU_ERR_VP_SYNTAX_IN = 2705,        // ZuValueParser/ZuValueParserW: the same, with a context text (offset, context);
+                                     // shared by ZuXML: malformed or too deeply nested document (offset, excerpt)
+  ZU_ERR_XML_ENCODING = 2806,        // ZuXML: the declaration names an encoding other than UTF-8 (encoding)
   ZU_ERR_VP_REPEATED = 2706,         // value parsers: text appended to 2704/2705 for a repeated keyword (keyword)
   ZU_ERR_VP_SYNONYMS = 2707,         // value parsers getAttributeValue: text appended for two synonyms both given (first, second)
   ZU_ERR_INVALID_HEX = 2708,          // dehexify: a character that is not a hex digit

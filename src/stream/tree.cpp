@@ -372,18 +372,30 @@ int ZuTree::add(const void* key, const void* data, uint32_t* found) {
   uint32_t node = 0;
   uint32_t index = 0;
   int duplicates = (flags_ & kDuplicates) != 0;
+  changed_ = false;
   if (treeSearch(pendingKey_, &node, &index, found, &iterator_, duplicates) != 0) return 1;
   if (*found) return 0;
   unsigned char n[ZuTmpFile::kPageSize];
   if (readNode(node, n) != 0) return 1;
   uint32_t keys = childrenOf(n) - 1u;
+  // Relative keys are stored less the leaf's base; a split carries the
+  // absolute key up.
+  unsigned char stored[4];
+  const unsigned char* storedKey = pendingKey_;
+  if (flags_ & kRelative) {
+    relativeBase_ = iterator_.base;
+    store32(stored, load32(pendingKey_) - relativeBase_);
+    storedKey = stored;
+  }
   if (index < keys && deletedAt(n, index)) {
     unsigned char* at = keyOf(n, index);
-    memcpy(at, pendingKey_, keyLength_);
+    memcpy(at, storedKey, keyLength_);
     memcpy(at + keyLength_, pendingData_, dataLength_ + markerSize_);
+    changed_ = true;
     if (writeNode(n) != 0) return 1;
   } else if (childrenOf(n) < maxChildren_) {
-    insertEntry(n, index, pendingKey_, pendingData_, 0);
+    insertEntry(n, index, storedKey, pendingData_, 0);
+    changed_ = true;
     if (writeNode(n) != 0) return 1;
   } else {
     if (insertWithSplit(&iterator_, node, index) != 0) return 1;
@@ -408,30 +420,45 @@ int ZuTree::insertWithSplit(ZuTreeIterator* it, uint32_t /*node*/, uint32_t inde
     addError(ZU_ERR_TREE_TOO_DEEP) << ZuTreeIterator::kMaxDepth;
     return 1;
   }
+  // Every node the splits need is made first, so that running out of
+  // space leaves the tree as the search left it.
+  uint32_t fresh[ZuTreeIterator::kMaxDepth + 1];
+  uint32_t needed = full + (full == it->depth ? 1 : 0);
+  for (uint32_t k = 0; k < needed; ++k) {
+    if (makeNode(&fresh[k]) != 0) {
+      while (k-- > 0) {
+        storage_.tmpFreeSpace(fresh[k], nodeSize_);
+        --nodeCount_;
+      }
+      return 1;
+    }
+  }
+  changed_ = true;
+  uint32_t used = 0;
   uint32_t right = 0;
   uint32_t level = it->depth - 1;
   for (;;) {
     uint32_t node = it->nodes[level];
     if (readNode(node, n) != 0) return 1;
     if (childrenOf(n) < maxChildren_) {
+      uint32_t absolute = load32(pendingKey_);
+      if (flags_ & kRelative) store32(pendingKey_, absolute - relativeBase_);
       insertEntry(n, index, pendingKey_, pendingData_, right);
       if (writeNode(n) != 0) return 1;
-      if (flags_ & kRelative) return doDecKeys(right, load32(pendingKey_));
+      if ((flags_ & kRelative) && right != 0) return doDecKeys(right, absolute);
       return 0;
     }
-    uint32_t fresh = 0;
-    if (makeNode(&fresh) != 0) return 1;
-    if (split(node, index, right, fresh) != 0) return 1;
+    uint32_t made = fresh[used++];
+    if (split(node, index, right, made) != 0) return 1;
     unsigned char* swapKey = pendingKey_;
     pendingKey_ = medianKey_;
     medianKey_ = swapKey;
     unsigned char* swapData = pendingData_;
     pendingData_ = medianData_;
     medianData_ = swapData;
-    right = fresh;
+    right = made;
     if (level == 0) {
-      uint32_t top = 0;
-      if (makeNode(&top) != 0) return 1;
+      uint32_t top = fresh[used++];
       if (readNode(top, n) != 0) return 1;
       setChild(n, 0, root_);
       insertEntry(n, 0, pendingKey_, pendingData_, right);
@@ -486,6 +513,23 @@ int ZuTree::split(uint32_t node, uint32_t index, uint32_t rightChild, uint32_t n
 }
 
 int ZuTree::doDecKeys(uint32_t /*node*/, uint32_t /*key*/) { return 0; }
+
+int ZuTree::pathBase(const ZuTreeIterator* it, uint32_t* base) {
+  unsigned char n[ZuTmpFile::kPageSize];
+  *base = 0;
+  for (uint32_t level = 0; level + 1 < it->depth; ++level) {
+    uint32_t taken = it->indexes[level];
+    if (taken == 0) continue;
+    if (readNode(it->nodes[level], n) != 0) return 1;
+    *base += load32(keyOf(n, taken - 1));
+  }
+  return 0;
+}
+
+uint16_t ZuTree::markOf(const unsigned char* n) { return load16(n + 2); }
+void ZuTree::setMark(unsigned char* n, uint16_t mark) { store16(n + 2, mark); }
+uint32_t ZuTree::key32(const unsigned char* n, uint32_t i) const { return load32(keyOf(n, i)); }
+void ZuTree::setKey32(unsigned char* n, uint32_t i, uint32_t key) const { store32(keyOf(n, i), key); }
 
 // ---- lookups and changes ----
 

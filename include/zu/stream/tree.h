@@ -117,6 +117,13 @@ class ZU_EXPORT ZuTree : public ZuObject {
   int current(ZuTreeIterator* it, void* key, void* data);
   int insertWithSplit(ZuTreeIterator* it, uint32_t node, uint32_t index);
   int refuseDeletion();
+  // Relative-key mode: the sum of the separators left of the children the
+  // path takes, which turns a stored key into an absolute one.
+  int pathBase(const ZuTreeIterator* it, uint32_t* base);
+  static uint16_t markOf(const unsigned char* n);
+  static void setMark(unsigned char* n, uint16_t mark);
+  uint32_t key32(const unsigned char* n, uint32_t i) const;
+  void setKey32(unsigned char* n, uint32_t i, uint32_t key) const;
   int ensureBuffers();
 
   uint16_t keyLength_;
@@ -143,6 +150,7 @@ class ZU_EXPORT ZuTree : public ZuObject {
   uint16_t maxDepth_ = 0;
   uint16_t lastDepth_ = 0;
   bool usable_ = true;
+  bool changed_ = false;  // the last add touched a node
 };
 
 // Keys that begin with an unsigned 32-bit number, compared by it alone.

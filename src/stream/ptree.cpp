@@ -23,7 +23,7 @@ int ZuPTree::treeSearch(const void* key, uint32_t* nodeOut, uint32_t* indexOut, 
   unsigned char n[ZuTmpFile::kPageSize];
   uint32_t node = root_;
   for (;;) {
-    if (it->depth == ZuTreeIterator::kMaxDepth) return 1;
+    if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
     if (readNode(node, n) != 0) return 1;
     uint32_t keys = childrenOf(n) - 1u;
     uint32_t low = 0;

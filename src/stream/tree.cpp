@@ -177,11 +177,7 @@ int ZuTree::treeSearch(const void* key, uint32_t* nodeOut, uint32_t* indexOut, u
   unsigned char n[ZuTmpFile::kPageSize];
   uint32_t node = root_;
   for (;;) {
-    if (it->depth == ZuTreeIterator::kMaxDepth) {
-      usable_ = false;
-      addError(ZU_ERR_TREE_TOO_DEEP) << ZuTreeIterator::kMaxDepth;
-      return 1;
-    }
+    if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
     if (readNode(node, n) != 0) return 1;
     // First key not below the sought one (or above it, when descending
     // after equal keys); deleted keys still separate their children.
@@ -233,7 +229,7 @@ int ZuTree::stepForward(ZuTreeIterator* it, uint32_t gap, uint32_t* found) {
   for (;;) {
     uint32_t child = childOf(n, gap);
     if (child != 0) {
-      if (it->depth == ZuTreeIterator::kMaxDepth) return 1;
+      if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
       it->indexes[it->depth - 1] = gap;
       it->nodes[it->depth] = child;
       ++it->depth;
@@ -266,7 +262,7 @@ int ZuTree::stepBackward(ZuTreeIterator* it, uint32_t gap, uint32_t* found) {
   for (;;) {
     uint32_t child = childOf(n, gap);
     if (child != 0) {
-      if (it->depth == ZuTreeIterator::kMaxDepth) return 1;
+      if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
       it->indexes[it->depth - 1] = gap;
       it->nodes[it->depth] = child;
       ++it->depth;
@@ -415,11 +411,7 @@ int ZuTree::insertWithSplit(ZuTreeIterator* it, uint32_t /*node*/, uint32_t inde
     if (childrenOf(n) < maxChildren_) break;
     ++full;
   }
-  if (full == it->depth && it->depth >= ZuTreeIterator::kMaxDepth) {
-    usable_ = false;
-    addError(ZU_ERR_TREE_TOO_DEEP) << ZuTreeIterator::kMaxDepth;
-    return 1;
-  }
+  if (full == it->depth && it->depth >= ZuTreeIterator::kMaxDepth) return tooDeep();
   // Every node the splits need is made first, so that running out of
   // space leaves the tree as the search left it.
   uint32_t fresh[ZuTreeIterator::kMaxDepth + 1];
@@ -568,6 +560,13 @@ int ZuTree::changeCurrentData(const void* data, ZuTreeIterator* iterator) {
   if (readNode(it->nodes[it->depth - 1], n) != 0) return 1;
   memcpy(keyOf(n, it->indexes[it->depth - 1]) + keyLength_, data, dataLength_);
   return writeNode(n);
+}
+
+// The paths hold kMaxDepth levels; a deeper tree is not used any further.
+int ZuTree::tooDeep() {
+  usable_ = false;
+  addError(ZU_ERR_TREE_TOO_DEEP) << ZuTreeIterator::kMaxDepth;
+  return 1;
 }
 
 int ZuTree::refuseDeletion() {

@@ -324,6 +324,51 @@ TEST(ZuTree, SearchPassesDeletedDuplicates) {
   EXPECT_EQ(151u, tree.getCount());
 }
 
+// A chain of single-key nodes deeper than an iterator's path: searching
+// it is refused, and the tree takes no more entries.
+class DeepTree : public ZuTree {
+ public:
+  DeepTree() : ZuTree(4, 4, treeZUSIZE_TCompare, 1, 0, 1) {}
+  void plantChain(uint32_t levels) {
+    uint32_t below = 0;
+    for (uint32_t level = 0; level < levels; ++level) {
+      uint32_t node = 0;
+      ASSERT_EQ(0, makeNode(&node));
+      unsigned char n[ZuTmpFile::kPageSize];
+      ASSERT_EQ(0, readNode(node, n));
+      uint32_t key = 100 + level;
+      uint32_t data = level;
+      unsigned char entry[5] = {};
+      memcpy(entry, &data, 4);
+      setChild(n, 0, below);
+      insertEntry(n, 0, &key, entry, 0);
+      ASSERT_EQ(0, writeNode(n));
+      below = node;
+    }
+    root_ = below;
+    count_ = levels;
+  }
+};
+
+TEST(ZuTree, PathsDeeperThanTheLimitAreRefused) {
+  zutest::ErrorListScope errors;
+  DeepTree fits;
+  fits.plantChain(ZuTreeIterator::kMaxDepth);
+  uint32_t key = 1;
+  uint32_t found = 0;
+  ASSERT_EQ(0, fits.doesExist(&key, &found));
+  EXPECT_EQ(0u, found);
+  DeepTree deep;
+  deep.plantChain(ZuTreeIterator::kMaxDepth + 1);
+  EXPECT_EQ(1, deep.doesExist(&key, &found));
+  EXPECT_EQ(ZU_ERR_TREE_TOO_DEEP, errors.lastNumber());
+  EXPECT_FALSE(deep.isUsable());
+  EXPECT_EQ(1, deep.add(&key, &key, &found));
+  EXPECT_EQ(ZU_ERR_TREE_UNUSABLE, errors.lastNumber());
+  EXPECT_EQ(1, deep.getFirst(nullptr, nullptr, &found, nullptr));
+  EXPECT_EQ(0u, found);
+}
+
 TEST(ZuTree, ChangeKeyRefusals) {
   zutest::ErrorListScope errors;
   ZuTree tree(4, 4, treeZUSIZE_TCompare, 1, 0, 1);

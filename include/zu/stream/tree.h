@@ -117,6 +117,7 @@ class ZU_EXPORT ZuTree : public ZuObject {
   int current(ZuTreeIterator* it, void* key, void* data);
   int insertWithSplit(ZuTreeIterator* it, uint32_t node, uint32_t index);
   int refuseDeletion();
+  int tooDeep();
   // Relative-key mode: the sum of the separators left of the children the
   // path takes, which turns a stored key into an absolute one.
   int pathBase(const ZuTreeIterator* it, uint32_t* base);

@@ -10,6 +10,11 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_TRACE_MODE = 153,            // ZuTracingMgr::getTracing: "ODBCTraceMode" missing or not 0, 1 or 2
   ZU_ERR_VM_TOO_LARGE = 7970,         // bvmInit: more chunks asked for than descriptors can number (chunks, most)
   ZU_ERR_TRACE_FILE_REFUSED = 7930,   // ZuFileTracing: the trace file is a link, not a regular file, another user's or has other names (name)
+  ZU_ERR_TREE_UNUSABLE = 7950,        // ZuTree::add: the entry is too large for three children per node, or the tree passed its depth limit (entry bytes)
+  ZU_ERR_TREE_TOO_DEEP = 7951,        // ZuTree search and split: a path deeper than the iterator holds (levels)
+  ZU_ERR_TREE_KEY_EXISTS = 7952,      // ZuTree::changeKey: the new key is already present and keys may not repeat
+  ZU_ERR_TREE_NO_MARKERS = 7953,      // ZuTree deleteCurrent, deleteKeyAndData, changeKey: the tree keeps no deletion markers
+  ZU_ERR_TREE_NOT_POSITIONED = 7954,  // ZuTree changeCurrentData, deleteCurrent: the iterator stands on no entry
   ZU_ERR_DELETE_FAILED = 1502,        // bosFileDelete: removing a name failed (name)
   ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // bosMapError for ENOMEM; region locks without memory
   ZU_ERR_CHDIR_FAILED = 1504,         // bosstcwd: changing directory failed (directory)

@@ -12,13 +12,10 @@ ZuPTree::ZuPTree(uint16_t dataLength, uint16_t cacheSize)
 
 int ZuPTree::treeSearch(const void* key, uint32_t* nodeOut, uint32_t* indexOut, uint32_t* found,
                         ZuTreeIterator* iterator, int descend) {
-  ZuTreeIterator* it = use(iterator);
+  ZuTreeIterator* it = restart(iterator);
   uint32_t p;
   memcpy(&p, key, 4);
   *found = 0;
-  it->depth = 0;
-  it->base = 0;
-  it->positioned = 0;
   if (root_ == 0) return 0;
   unsigned char n[ZuTmpFile::kPageSize];
   uint32_t node = root_;

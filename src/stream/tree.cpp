@@ -168,11 +168,8 @@ int ZuTree::ensureBuffers() {
 
 int ZuTree::treeSearch(const void* key, uint32_t* nodeOut, uint32_t* indexOut, uint32_t* found,
                        ZuTreeIterator* iterator, int descend) {
-  ZuTreeIterator* it = use(iterator);
+  ZuTreeIterator* it = restart(iterator);
   *found = 0;
-  it->depth = 0;
-  it->base = 0;
-  it->positioned = 0;
   if (root_ == 0) return 0;
   unsigned char n[ZuTmpFile::kPageSize];
   uint32_t node = root_;
@@ -220,6 +217,22 @@ int ZuTree::treeSearch(const void* key, uint32_t* nodeOut, uint32_t* indexOut, u
   return 0;
 }
 
+ZuTreeIterator* ZuTree::restart(ZuTreeIterator* iterator) {
+  ZuTreeIterator* it = use(iterator);
+  it->depth = 0;
+  it->base = 0;
+  it->positioned = 0;
+  return it;
+}
+
+int ZuTree::descend(ZuTreeIterator* it, uint32_t gap, uint32_t child, unsigned char* n) {
+  if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
+  it->indexes[it->depth - 1] = gap;
+  it->nodes[it->depth] = child;
+  ++it->depth;
+  return readNode(child, n);
+}
+
 int ZuTree::stepForward(ZuTreeIterator* it, uint32_t gap, uint32_t* found) {
   *found = 0;
   it->positioned = 0;
@@ -229,12 +242,8 @@ int ZuTree::stepForward(ZuTreeIterator* it, uint32_t gap, uint32_t* found) {
   for (;;) {
     uint32_t child = childOf(n, gap);
     if (child != 0) {
-      if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
-      it->indexes[it->depth - 1] = gap;
-      it->nodes[it->depth] = child;
-      ++it->depth;
+      if (descend(it, gap, child, n) != 0) return 1;
       gap = 0;
-      if (readNode(child, n) != 0) return 1;
       continue;
     }
     while (gap >= childrenOf(n) - 1u) {
@@ -262,11 +271,7 @@ int ZuTree::stepBackward(ZuTreeIterator* it, uint32_t gap, uint32_t* found) {
   for (;;) {
     uint32_t child = childOf(n, gap);
     if (child != 0) {
-      if (it->depth == ZuTreeIterator::kMaxDepth) return tooDeep();
-      it->indexes[it->depth - 1] = gap;
-      it->nodes[it->depth] = child;
-      ++it->depth;
-      if (readNode(child, n) != 0) return 1;
+      if (descend(it, gap, child, n) != 0) return 1;
       gap = childrenOf(n) - 1u;
       continue;
     }
@@ -296,11 +301,8 @@ int ZuTree::current(ZuTreeIterator* it, void* key, void* data) {
 }
 
 int ZuTree::getFirst(void* key, void* data, uint32_t* found, ZuTreeIterator* iterator) {
-  ZuTreeIterator* it = use(iterator);
-  it->depth = 0;
-  it->base = 0;
+  ZuTreeIterator* it = restart(iterator);
   *found = 0;
-  it->positioned = 0;
   if (root_ == 0) return 0;
   it->nodes[0] = root_;
   it->indexes[0] = 0;
@@ -310,11 +312,8 @@ int ZuTree::getFirst(void* key, void* data, uint32_t* found, ZuTreeIterator* ite
 }
 
 int ZuTree::getLast(void* key, void* data, uint32_t* found, ZuTreeIterator* iterator) {
-  ZuTreeIterator* it = use(iterator);
-  it->depth = 0;
-  it->base = 0;
+  ZuTreeIterator* it = restart(iterator);
   *found = 0;
-  it->positioned = 0;
   if (root_ == 0) return 0;
   unsigned char n[ZuTmpFile::kPageSize];
   if (readNode(root_, n) != 0) return 1;

@@ -110,6 +110,11 @@ class ZU_EXPORT ZuTree : public ZuObject {
   void insertEntry(unsigned char* n, uint32_t i, const void* key, const void* dataMarker,
                    uint32_t rightChild) const;
   ZuTreeIterator* use(ZuTreeIterator* iterator) { return iterator ? iterator : &iterator_; }
+  // The iterator to use, emptied: no path, not on an entry.
+  ZuTreeIterator* restart(ZuTreeIterator* iterator);
+  // Leaves the node at the top of the path by its gap into child, read
+  // into n.
+  int descend(ZuTreeIterator* it, uint32_t gap, uint32_t child, unsigned char* n);
   // Steps from the gap at the top of the path to the next or previous live
   // entry; found 0 and the path emptied past either end.
   int stepForward(ZuTreeIterator* it, uint32_t gap, uint32_t* found);

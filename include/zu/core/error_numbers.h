@@ -47,6 +47,13 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_THREAD_CREATE = 2810,        // UtlThreadCreateFail (2811 or 2812 text)
   ZU_MSG_THREAD_LIMIT = 2811,         // catalog text for 2810: the thread limit was reached
   ZU_MSG_THREAD_SYSTEM_CODE = 2812,   // catalog template for 2810: other system code (%d1)
+  ZU_ERR_NET_SYSTEM = 7500,           // TCP/IP pipe: a socket call failed; closePipe: close failed (system error)
+  ZU_ERR_NET_TIMEOUT = 7501,          // addNetLibError for the timeout status
+  ZU_ERR_NET_LOST = 7503,             // TCP/IP pipe: connection lost, closed by the peer or never opened
+  ZU_ERR_NET_LIBRARY = 7504,          // addNetLibError for the network-library status
+  ZU_ERR_NET_CONNECT_FAILED = 7505,   // openPipe: no address of the host accepted (the block's error text)
+  ZU_ERR_NET_NO_ADDRESS = 7508,       // openPipe: no host, or no usable port
+  ZU_ERR_NET_CONNECT_TIMEOUT = 7513,  // openPipe: the connect ran out of time (HYT00)
   ZU_ERR_NO_SEED_FILE = 7571,         // ZuCryptoCallMapper::initEx: RANDFILE names no existing file
   ZU_ERR_SCRAMBLE_UNRESTORABLE = 7580, // encrypt type 2: a unit would become a line end or NUL (offset, unit)
   ZU_ERR_CIPHER_UNAVAILABLE = 7581,   // AES/triple-DES initialize: OpenSSL cannot fetch the cipher (cipher, code)
@@ -79,8 +86,11 @@ enum ZuErrorNumber : uint16_t {
 enum ZuStateId : uint16_t {
   ZU_STATE_ID_01000 = 2,   // general warning
   ZU_STATE_ID_01004 = 4,   // string data, right truncated
+  ZU_STATE_ID_08001 = 21,  // client unable to establish connection
+  ZU_STATE_ID_08S01 = 27,  // communication link failure
   ZU_STATE_ID_22018 = 41,  // invalid character value for cast
   ZU_STATE_ID_HY000 = 60,  // general error
+  ZU_STATE_ID_HYT00 = 103, // timeout expired
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 enum ZuErrorNumber : uint16_t {
+  ZU_ERR_TLS_SYSTEM = 5,              // TLS pipe read/write: OpenSSL met a system error (system error)
   ZU_ERR_DELETE_FAILED = 1502,        // bosFileDelete: removing a name failed (name)
   ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // bosMapError for ENOMEM; region locks without memory
   ZU_ERR_CHDIR_FAILED = 1504,         // bosstcwd: changing directory failed (directory)
@@ -54,6 +55,48 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_NET_CONNECT_FAILED = 7505,   // openPipe: no address of the host accepted (the block's error text)
   ZU_ERR_NET_NO_ADDRESS = 7508,       // openPipe: no host, or no usable port
   ZU_ERR_NET_CONNECT_TIMEOUT = 7513,  // openPipe: the connect ran out of time (HYT00)
+  ZU_ERR_TLS_VERIFY_OTHER = 7528,     // verify callback, openSSL: a verification error without its own text (code)
+  ZU_ERR_TLS_HANDSHAKE_TIMEOUT = 7529, // openSSL: a read of the handshake waited longer than the handshake wait
+  ZU_ERR_TLS_LIBRARY = 7530,          // initSSL: OpenSSL could not be bound
+  ZU_ERR_TLS_PROTOCOL = 7531,         // initSSL: protocol selector refused, or no context
+  ZU_ERR_TLS_TRUST_STORE = 7532,      // openSSL: verification asked without a trust store, or it is unusable (28000)
+  ZU_ERR_TLS_IO = 7533,               // TLS pipe read/write: OpenSSL failed (08S01)
+  ZU_ERR_TLS_VERIFY_ISSUER_UNKNOWN = 7534, // verify callback, openSSL: verification error 2
+  ZU_ERR_TLS_VERIFY_CRL_MISSING = 7535, // verify callback, openSSL: verification error 3
+  ZU_ERR_TLS_VERIFY_SIGNATURE_UNREADABLE = 7536, // verify callback, openSSL: verification error 4
+  ZU_ERR_TLS_VERIFY_CRL_SIGNATURE_UNREADABLE = 7537, // verify callback, openSSL: verification error 5
+  ZU_ERR_TLS_VERIFY_ISSUER_KEY_UNREADABLE = 7538, // verify callback, openSSL: verification error 6
+  ZU_ERR_TLS_VERIFY_SIGNATURE_FAILURE = 7539, // verify callback, openSSL: verification error 7
+  ZU_ERR_TLS_VERIFY_CRL_SIGNATURE_FAILURE = 7540, // verify callback, openSSL: verification error 8
+  ZU_ERR_TLS_VERIFY_NOT_YET_VALID = 7541, // verify callback, openSSL: verification error 9
+  ZU_ERR_TLS_VERIFY_EXPIRED = 7542, // verify callback, openSSL: verification error 10
+  ZU_ERR_TLS_VERIFY_CRL_NOT_YET_VALID = 7543, // verify callback, openSSL: verification error 11
+  ZU_ERR_TLS_VERIFY_CRL_EXPIRED = 7544, // verify callback, openSSL: verification error 12
+  ZU_ERR_TLS_VERIFY_BAD_NOT_BEFORE = 7545, // verify callback, openSSL: verification error 13
+  ZU_ERR_TLS_VERIFY_BAD_NOT_AFTER = 7546, // verify callback, openSSL: verification error 14
+  ZU_ERR_TLS_VERIFY_CRL_BAD_LAST_UPDATE = 7547, // verify callback, openSSL: verification error 15
+  ZU_ERR_TLS_VERIFY_CRL_BAD_NEXT_UPDATE = 7548, // verify callback, openSSL: verification error 16
+  ZU_ERR_TLS_VERIFY_OUT_OF_MEMORY = 7549, // verify callback, openSSL: verification error 17
+  ZU_ERR_TLS_VERIFY_SELF_SIGNED = 7550, // verify callback, openSSL: verification error 18
+  ZU_ERR_TLS_VERIFY_SELF_SIGNED_IN_CHAIN = 7551, // verify callback, openSSL: verification error 19
+  ZU_ERR_TLS_VERIFY_ISSUER_NOT_TRUSTED = 7552, // verify callback, openSSL: verification error 20
+  ZU_ERR_TLS_VERIFY_LEAF_UNVERIFIABLE = 7553, // verify callback, openSSL: verification error 21
+  ZU_ERR_TLS_VERIFY_CHAIN_TOO_LONG = 7554, // verify callback, openSSL: verification error 22
+  ZU_ERR_TLS_VERIFY_REVOKED = 7555, // verify callback, openSSL: verification error 23
+  ZU_ERR_TLS_VERIFY_INVALID_CA = 7556, // verify callback, openSSL: verification error 24
+  ZU_ERR_TLS_VERIFY_PATH_LENGTH = 7557, // verify callback, openSSL: verification error 25
+  ZU_ERR_TLS_VERIFY_INVALID_PURPOSE = 7558, // verify callback, openSSL: verification error 26
+  ZU_ERR_TLS_VERIFY_UNTRUSTED = 7559, // verify callback, openSSL: verification error 27
+  ZU_ERR_TLS_VERIFY_REJECTED = 7560, // verify callback, openSSL: verification error 28
+  ZU_ERR_TLS_VERIFY_SUBJECT_ISSUER_MISMATCH = 7561, // verify callback, openSSL: verification error 29
+  ZU_ERR_TLS_VERIFY_KEY_ID_MISMATCH = 7562, // verify callback, openSSL: verification error 30
+  ZU_ERR_TLS_VERIFY_ISSUER_SERIAL_MISMATCH = 7563, // verify callback, openSSL: verification error 31
+  ZU_ERR_TLS_VERIFY_NO_CERT_SIGN_USAGE = 7564, // verify callback, openSSL: verification error 32
+  ZU_ERR_TLS_VERIFY_APPLICATION = 7565, // openSSL: verification error 50, the name check failed
+  ZU_ERR_TLS_KEY_STORE = 7566,        // openSSL: the key store's certificate or key cannot be used (28000)
+  ZU_ERR_TLS_HOST_NAME = 7568,        // openSSL: the server's certificate does not carry the expected name (28000)
+  ZU_ERR_TLS_CIPHER_LIST = 7569,      // initSSL: OpenSSL refused the cipher list (list)
+  ZU_ERR_TLS_HANDSHAKE = 7570,        // openSSL: the handshake failed (OpenSSL's texts)
   ZU_ERR_NO_SEED_FILE = 7571,         // ZuCryptoCallMapper::initEx: RANDFILE names no existing file
   ZU_ERR_SCRAMBLE_UNRESTORABLE = 7580, // encrypt type 2: a unit would become a line end or NUL (offset, unit)
   ZU_ERR_CIPHER_UNAVAILABLE = 7581,   // AES/triple-DES initialize: OpenSSL cannot fetch the cipher (cipher, code)
@@ -67,6 +110,7 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_MEMFILE_NO_BLOCK_SIZE = 2875, // MemFile::append: the block size is 0
   ZU_ERR_SHARED_FILE_PAST_END = 2876, // ZuSharedFile::read: bytes past the last page, or past 4 GB (offset, count)
   ZU_ERR_MEMBUF_NO_CIPHER = 2877,     // ZuMemoryBuffer: no cipher installed to encipher the secret
+  ZU_ERR_TLS_PRELOGIN_PACKET = 7880,  // ZuSSLSS handshake: a pre-login packet of a wrong type or length (type, length)
   ZU_ERR_BLOCK_SIZE_ZERO = 7640,      // multi-block and temporary-file sources and sinks: block size 0 (class)
   ZU_ERR_SPILL_FILE_REPLACED = 7641,  // spill file reopened or cut by name: a link, or not the file created (path)
   ZU_ERR_SPILL_FILE_SHORT = 7642,     // temporary-file source: the spill file holds fewer bytes than written (path, wanted, got)
@@ -88,6 +132,7 @@ enum ZuStateId : uint16_t {
   ZU_STATE_ID_01004 = 4,   // string data, right truncated
   ZU_STATE_ID_08001 = 21,  // client unable to establish connection
   ZU_STATE_ID_08S01 = 27,  // communication link failure
+  ZU_STATE_ID_28000 = 46,  // invalid authorization specification
   ZU_STATE_ID_22018 = 41,  // invalid character value for cast
   ZU_STATE_ID_HY000 = 60,  // general error
   ZU_STATE_ID_HYT00 = 103, // timeout expired

@@ -71,6 +71,14 @@ int32_t zuPreLoginBodyLength(const unsigned char* header) {
   return static_cast<int32_t>(packet - kPreLoginHeader);
 }
 
+int zuPreLoginFlush(ZuPreLoginState& state, ZuPreLoginIo& io) {
+  if (state.framingMode != ZuPreLoginState::WRAPPED || state.pendingLength == 0) return 0;
+  bool sent = sendAll(io, state.pending, state.pendingLength);
+  state.pendingLength = 0;
+  state.changeCipherSpec = 0;
+  return sent ? 0 : 1;
+}
+
 void zuPreLoginClear(ZuPreLoginState& state) {
   state.pendingLength = 0;
   state.changeCipherSpec = 0;

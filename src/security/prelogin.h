@@ -38,6 +38,9 @@ int32_t zuPreLoginWrite(ZuPreLoginState& state, ZuPreLoginIo& io, const unsigned
 // or kPreLoginMalformed (badHeader, when given, then holds the header).
 int32_t zuPreLoginRead(ZuPreLoginState& state, ZuPreLoginIo& io, unsigned char* buffer, uint32_t length,
                        unsigned char* badHeader);
+// Sends the pending packet, if any; OpenSSL flushes at the end of each
+// flight, and may have handed over several records in one write. 0/1.
+int zuPreLoginFlush(ZuPreLoginState& state, ZuPreLoginIo& io);
 // Forgets the pending packet and the incoming one; the buffer stays.
 void zuPreLoginClear(ZuPreLoginState& state);
 

@@ -42,7 +42,11 @@ int sslssRead(bio_st*, char* buffer, int length) {
   return pipe->framedRead(reinterpret_cast<unsigned char*>(buffer), static_cast<uint32_t>(length));
 }
 
-long sslssCtrl(bio_st*, int command, long, void*) { return command == ZU_BIO_CTRL_FLUSH ? 1 : 0; }
+long sslssCtrl(bio_st*, int command, long, void*) {
+  if (command != ZU_BIO_CTRL_FLUSH) return 0;
+  ZuSSLSS* pipe = activeSS();
+  return pipe != nullptr && pipe->framedFlush() == 0 ? 1 : 0;
+}
 
 }  // namespace
 
@@ -147,6 +151,11 @@ ZuNetStatus ZuSSLSS::receivePlain(void* buffer, uint32_t size, uint32_t* receive
 int ZuSSLSS::framedWrite(const unsigned char* record, uint32_t length) {
   PipeIo io(*this);
   return zuPreLoginWrite(preLogin, io, record, length);
+}
+
+int ZuSSLSS::framedFlush() {
+  PipeIo io(*this);
+  return zuPreLoginFlush(preLogin, io);
 }
 
 int ZuSSLSS::framedRead(unsigned char* buffer, uint32_t length) {

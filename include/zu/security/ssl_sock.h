@@ -202,6 +202,8 @@ class ZU_EXPORT ZuSSLSS : public ZuSSLSock {
   // or -1; the bytes read, or a status below 0.
   int framedWrite(const unsigned char* record, uint32_t length);
   int framedRead(unsigned char* buffer, uint32_t length);
+  // Sends what the framing holds back; 0/1.
+  int framedFlush();
 
  private:
   // A BIO over the framing, as the connection's own BIO. 0/1.

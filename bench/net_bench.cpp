@@ -2,8 +2,8 @@
 // send/recv loop on the same kind of connection, 1 MiB per iteration in
 // 64 KiB pieces. The far end (a drain or a feeder thread) is the same plain
 // loop for both sides.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>

@@ -80,10 +80,11 @@ void dump(const std::string& bytes) {
     const char* at = first + (i / 16) * kLine + (i % 16) * 3;
     unsigned char b = static_cast<unsigned char>(bytes[i]);
     zufuzz::check(at[0] == kHex[b >> 4] && at[1] == kHex[b & 15]);
-    zufuzz::check(first[(i / 16) * kLine + 49 + (i % 16) * 2 ] ==
+    zufuzz::check(first[(i / 16) * kLine + 49 + (i % 16) * 2] ==
                   ((b >= 0x20 && b <= 0x7F) ? static_cast<char>(b) : '.'));
   }
-  for (size_t line = 0; line < lines; ++line) zufuzz::check(first[line * kLine + kLine - 1] == '\n');
+  for (size_t line = 0; line < lines; ++line)
+    zufuzz::check(first[line * kLine + kLine - 1] == '\n');
 }
 
 }  // namespace

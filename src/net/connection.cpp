@@ -3,12 +3,12 @@
 // belongs to one thread at a time.
 #include "zu/net/connection.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -42,8 +42,8 @@ void recordFailure(ConnectionBlock* block, int32_t number, const char* function,
   block->errorClass = static_cast<uint16_t>(errorClass == -1 ? kConnNothingHappened : errorClass);
   block->functionName = function;
   block->callName = call;
-  snprintf(block->errorText, sizeof block->errorText, "%s (%s()).", function != nullptr ? function : "",
-           call != nullptr ? call : "");
+  snprintf(block->errorText, sizeof block->errorText, "%s (%s()).",
+           function != nullptr ? function : "", call != nullptr ? call : "");
   *error = number;
 }
 
@@ -331,8 +331,8 @@ const char* MapHostNameToAddressV4(void* area, const char* host, uint32_t* addre
   struct hostent* found = nullptr;
   char work[1024];
   int lookupError = 0;
-  int result = gethostbyname_r(host != nullptr ? host : "", &entry, work, sizeof work, &found,
-                               &lookupError);
+  int result =
+      gethostbyname_r(host != nullptr ? host : "", &entry, work, sizeof work, &found, &lookupError);
   if (found != nullptr && lookupError == HOST_NOT_FOUND) lookupError = 0;
   if (found == nullptr && result == 0 && lookupError == 0) lookupError = HOST_NOT_FOUND;
   if (result != 0 || lookupError != 0) {
@@ -479,8 +479,7 @@ int32_t ConnectionOpenV4(void* area, const char* host, uint16_t port, int32_t* e
   return 0;
 }
 
-int32_t ConnectionRead(void* area, char* buffer, uint16_t size, int32_t, int32_t,
-                       int32_t* error) {
+int32_t ConnectionRead(void* area, char* buffer, uint16_t size, int32_t, int32_t, int32_t* error) {
   int32_t ignored = 0;
   if (error == nullptr) error = &ignored;
   *error = 0;
@@ -533,8 +532,7 @@ int32_t ConnectionWriteOOB(void* area, const char* data, uint16_t length, int32_
 }
 
 int32_t ConnectionTransact(void* area, char* readBuffer, const char* data, uint16_t length,
-                           uint16_t readSize, int32_t ignored1, int32_t ignored2,
-                           int32_t* error) {
+                           uint16_t readSize, int32_t ignored1, int32_t ignored2, int32_t* error) {
   int32_t written = ConnectionWrite(area, data, length, error);
   if (static_cast<uint16_t>(written) != length) return 0;
   return ConnectionRead(area, readBuffer, readSize, ignored1, ignored2, error);

@@ -14,17 +14,17 @@
 // The fields keep their order and offsets up to the two name pointers,
 // which are pointer-sized; what follows moves with them.
 struct ConnectionBlock {
-  int32_t socket;           // -1 when none
-  struct pollfd poll;       // the socket (or -1), input when connected
-  uint16_t port;            // host order
+  int32_t socket;      // -1 when none
+  struct pollfd poll;  // the socket (or -1), input when connected
+  uint16_t port;       // host order
   uint16_t reserved;
   struct sockaddr_storage peer;  // as the resolver gave it
-  uint16_t errorNumber;     // system error, or 11, or 110
-  uint16_t errorClass;      // 11 unless given
-  const char* functionName; // static text, or null
-  const char* callName;     // static text, or null
-  char errorText[524];      // "function (call())." cut to fit
-  int32_t sendBufferSize;   // 0: leave the system's
+  uint16_t errorNumber;          // system error, or 11, or 110
+  uint16_t errorClass;           // 11 unless given
+  const char* functionName;      // static text, or null
+  const char* callName;          // static text, or null
+  char errorText[524];           // "function (call())." cut to fit
+  int32_t sendBufferSize;        // 0: leave the system's
   int32_t receiveBufferSize;
   int32_t keepAlive;
   int32_t blockingConnect;

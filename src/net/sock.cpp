@@ -178,7 +178,9 @@ void ZuSock::logDataStream(const void* data, uint32_t length, int32_t kind, int3
   int size = 0;
   int32_t count = static_cast<int32_t>(length);
   switch (kind) {
-    case ZU_NETLOG_SEND: size = snprintf(heading, sizeof heading, "Sending %d bytes\n", count); break;
+    case ZU_NETLOG_SEND:
+      size = snprintf(heading, sizeof heading, "Sending %d bytes\n", count);
+      break;
     case ZU_NETLOG_RECEIVE:
       size = snprintf(heading, sizeof heading, "Reading %d bytes (requested %d)\n", count, extra);
       break;
@@ -189,7 +191,9 @@ void ZuSock::logDataStream(const void* data, uint32_t length, int32_t kind, int3
       size = snprintf(heading, sizeof heading, "Failed to change SO_RCVBUF from %d to %d\n", count,
                       extra);
       break;
-    case ZU_NETLOG_RCVBUF: size = snprintf(heading, sizeof heading, "SO_RCVBUF is %d\n", count); break;
+    case ZU_NETLOG_RCVBUF:
+      size = snprintf(heading, sizeof heading, "SO_RCVBUF is %d\n", count);
+      break;
     case ZU_NETLOG_SNDBUF_CHANGED:
       size = snprintf(heading, sizeof heading, "Changed SO_SNDBUF from %d to %d\n", count, extra);
       break;
@@ -197,14 +201,17 @@ void ZuSock::logDataStream(const void* data, uint32_t length, int32_t kind, int3
       size = snprintf(heading, sizeof heading, "Failed to change SO_SNDBUF from %d to %d\n", count,
                       extra);
       break;
-    case ZU_NETLOG_SNDBUF: size = snprintf(heading, sizeof heading, "SO_SNDBUF is %d\n", count); break;
+    case ZU_NETLOG_SNDBUF:
+      size = snprintf(heading, sizeof heading, "SO_SNDBUF is %d\n", count);
+      break;
     case ZU_NETLOG_RCVBUF_DESIRED:
       size = snprintf(heading, sizeof heading, "%d desired, SO_RCVBUF is %d, \n", count, extra);
       break;
     case ZU_NETLOG_SNDBUF_DESIRED:
       size = snprintf(heading, sizeof heading, "%d desired. SO_SNDBUF is %d\n", count, extra);
       break;
-    default: return;
+    default:
+      return;
   }
   write(heading, static_cast<uint32_t>(size));
 

@@ -5,16 +5,12 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 #include "zu/net/tcpip.h"
 
 ZuSocketAPI zuSocketAPI = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0};
 int32_t ipv6IsEnabled = 0;
 
 namespace {
-
-std::once_flag ZUSOCKETAPI_INITIALIZED;
 
 template <typename Entry>
 bool lookUp(void* scope, const char* name, Entry* entry) {
@@ -41,7 +37,10 @@ void findResolver() {
 }  // namespace
 
 int zuInitSocketAPI() {
-  std::call_once(ZUSOCKETAPI_INITIALIZED, findResolver);
+  // A static's initialisation runs once, and every thread that passes it
+  // sees the finished table.
+  static const bool ZUSOCKETAPI_INITIALIZED = (findResolver(), true);
+  (void)ZUSOCKETAPI_INITIALIZED;
   return ipv6IsEnabled != 0 ? 0 : 1;
 }
 

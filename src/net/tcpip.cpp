@@ -117,9 +117,7 @@ void ZuTCPIP::rememberHost(const char* name) {
   if (hostName != nullptr) memcpy(hostName, name, length + 1);
 }
 
-int ZuTCPIP::socketOf() const {
-  return connection != nullptr ? blockOf(connection)->socket : -1;
-}
+int ZuTCPIP::socketOf() const { return connection != nullptr ? blockOf(connection)->socket : -1; }
 
 int32_t ZuTCPIP::dropConnection() {
   int32_t failure = 0;
@@ -143,11 +141,20 @@ void ZuTCPIP::addNetLibError(ZuNetStatus status, int32_t systemError) {
   if (reportErrors == 0) return;
   ZuError* error = nullptr;
   switch (status) {
-    case ZU_NET_ERROR: error = &(addError(ZU_ERR_NET_SYSTEM) << systemError); break;
-    case ZU_NET_TIMEOUT: error = &addError(ZU_ERR_NET_TIMEOUT); break;
-    case ZU_NET_LOST: error = &addError(ZU_ERR_NET_LOST); break;
-    case ZU_NET_LIBRARY: error = &addError(ZU_ERR_NET_LIBRARY); break;
-    default: return;
+    case ZU_NET_ERROR:
+      error = &(addError(ZU_ERR_NET_SYSTEM) << systemError);
+      break;
+    case ZU_NET_TIMEOUT:
+      error = &addError(ZU_ERR_NET_TIMEOUT);
+      break;
+    case ZU_NET_LOST:
+      error = &addError(ZU_ERR_NET_LOST);
+      break;
+    case ZU_NET_LIBRARY:
+      error = &addError(ZU_ERR_NET_LIBRARY);
+      break;
+    default:
+      return;
   }
   error->setSqlState(u"08S01", ZU_STATE_ID_08S01);
 }
@@ -199,10 +206,10 @@ ZuNetStatus ZuTCPIP::openPipe(int32_t port, const char16_t* wideHost, const char
   rememberHost(name);
   int32_t limit = timeout != 0 ? timeout : -1;
   int32_t error = 0;
-  int32_t opened = resolverComplete
-                       ? ConnectionOpen(block, name, static_cast<uint16_t>(port), &error,
-                                        &zuSocketAPI, limit)
-                       : ConnectionOpenV4(block, name, static_cast<uint16_t>(port), &error, limit);
+  int32_t opened =
+      resolverComplete
+          ? ConnectionOpen(block, name, static_cast<uint16_t>(port), &error, &zuSocketAPI, limit)
+          : ConnectionOpenV4(block, name, static_cast<uint16_t>(port), &error, limit);
   if (opened == 0) {
     if (error == kConnTimedOut) {
       if (reportErrors != 0) {
@@ -246,13 +253,18 @@ ZuNetStatus ZuTCPIP::writePipe(const void* data, uint32_t length, int32_t outOfB
   if (length == 0) return ZU_NET_OK;
   int failure = zuSendAll(socketOf(), data, length, outOfBand != 0 ? MSG_OOB : 0);
   switch (failure) {
-    case 0: return ZU_NET_OK;
+    case 0:
+      return ZU_NET_OK;
     case ECONNRESET:
     case EPIPE:
-    case EAGAIN: return lost(failure);
+    case EAGAIN:
+      return lost(failure);
     case ETIME:
-    case ETIMEDOUT: return ZU_NET_TIMEOUT;
-    default: addNetLibError(ZU_NET_ERROR, failure); return ZU_NET_ERROR;
+    case ETIMEDOUT:
+      return ZU_NET_TIMEOUT;
+    default:
+      addNetLibError(ZU_NET_ERROR, failure);
+      return ZU_NET_ERROR;
   }
 }
 

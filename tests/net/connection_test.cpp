@@ -2,8 +2,8 @@
 #include "zu/net/connection.h"
 
 #include <gtest/gtest.h>
-#include <netdb.h>
 #include <net/if.h>
+#include <netdb.h>
 
 #include <cstring>
 #include <string>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "net/connection_block.h"
-#include "net/socket_api.h"
 #include "net/loopback.h"
+#include "net/socket_api.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,9 +22,7 @@ using nettest::Listener;
 // A zeroed block of the size the interface reports, as a caller makes it.
 class Block {
  public:
-  Block() : area_(static_cast<size_t>(ConnectionObjectSize()), 0) {
-    block()->blockingConnect = 1;
-  }
+  Block() : area_(static_cast<size_t>(ConnectionObjectSize()), 0) { block()->blockingConnect = 1; }
   ~Block() { ConnectionClose(area_.data(), nullptr); }
   void* get() { return area_.data(); }
   ConnectionBlock* block() { return reinterpret_cast<ConnectionBlock*>(area_.data()); }
@@ -58,14 +56,19 @@ TEST(ConnectionInterface, SizeAndVersion) {
 }
 
 TEST(ConnectionInterface, ExchangesBytesWithALoopbackPeer) {
-  for (int blocking : {1, 0}) {
+  // Blocking and non-blocking connects, through the resolver and IPv4 only.
+  for (int way = 0; way < 4; ++way) {
+    int blocking = way & 1;
+    bool v4 = way >= 2;
     Listener listener;
     ASSERT_TRUE(listener.ok());
     Block b;
     b.block()->blockingConnect = blocking;
     int32_t error = -1;
-    ASSERT_EQ(1, ConnectionOpen(b.get(), "127.0.0.1", listener.port(), &error, resolver(), 2000))
-        << b.text();
+    int32_t opened = v4 ? ConnectionOpenV4(b.get(), "127.0.0.1", listener.port(), &error, 2000)
+                        : ConnectionOpen(b.get(), "127.0.0.1", listener.port(), &error, resolver(),
+                                         2000);
+    ASSERT_EQ(1, opened) << b.text();
     EXPECT_EQ(0, error);
     EXPECT_EQ(listener.port(), b.block()->port);
     EXPECT_EQ(AF_INET, b.block()->peer.ss_family);
@@ -137,8 +140,9 @@ TEST(ConnectionInterface, ConnectTimesOutAgainstAFullAcceptQueue) {
     b.block()->blockingConnect = 0;
     int32_t error = 0;
     int64_t start = nettest::nowMs();
-    int32_t opened = v4 ? ConnectionOpenV4(b.get(), "127.0.0.1", full.port(), &error, 300)
-                        : ConnectionOpen(b.get(), "127.0.0.1", full.port(), &error, resolver(), 300);
+    int32_t opened =
+        v4 ? ConnectionOpenV4(b.get(), "127.0.0.1", full.port(), &error, 300)
+           : ConnectionOpen(b.get(), "127.0.0.1", full.port(), &error, resolver(), 300);
     int64_t took = nettest::nowMs() - start;
     EXPECT_EQ(0, opened);
     EXPECT_EQ(110, error);
@@ -168,7 +172,8 @@ TEST(ConnectionInterface, ScopedLoopbackNameConnects) {
   table.scopedNamesProbed = 0;
   Block b;
   int32_t error = 0;
-  ASSERT_EQ(1, ConnectionOpen(b.get(), "::1%lo", listener.port(), &error, &table, 2000)) << b.text();
+  ASSERT_EQ(1, ConnectionOpen(b.get(), "::1%lo", listener.port(), &error, &table, 2000))
+      << b.text();
   EXPECT_EQ(AF_INET6, b.block()->peer.ss_family);
   EXPECT_EQ(1, table.scopedNamesProbed);
   int server = listener.accept();
@@ -193,7 +198,8 @@ TEST(ConnectionInterface, ScopeGoesOnByIndexWhenTheResolverRefusesIt) {
   table.scopedNamesProbed = 0;
   Block b;
   int32_t error = 0;
-  ASSERT_EQ(1, ConnectionOpen(b.get(), "::1%lo", listener.port(), &error, &table, 2000)) << b.text();
+  ASSERT_EQ(1, ConnectionOpen(b.get(), "::1%lo", listener.port(), &error, &table, 2000))
+      << b.text();
   EXPECT_EQ(1, table.scopedNamesProbed);
   EXPECT_EQ(0, table.scopedNamesAccepted);
   auto* peer = reinterpret_cast<sockaddr_in6*>(&b.block()->peer);
@@ -213,7 +219,8 @@ TEST(ConnectionInterface, ScopeGoesOnByIndexWhenTheResolverRefusesIt) {
   Block bad;
   table.scopedNamesAccepted = 1;
   table.scopedNamesProbed = 0;
-  EXPECT_EQ(0, ConnectionOpen(bad.get(), "not an address%lo", listener.port(), &error, &table, 200));
+  EXPECT_EQ(0,
+            ConnectionOpen(bad.get(), "not an address%lo", listener.port(), &error, &table, 200));
   EXPECT_EQ(0, error);
   EXPECT_EQ(std::string("ConnectionOpen (") + gai_strerror(EAI_NONAME) + "()).", bad.text());
 }
@@ -293,18 +300,18 @@ TEST(ConnectionInterface, CloseWithoutASocketRecordsNothing) {
   // A zeroed block names descriptor 0, the standard input, which is never
   // a connection and must stay open.
   EXPECT_EQ(0, zutest::inChild([] {
-    int input = open("/dev/null", O_RDONLY);
-    CHILD_CHECK(input >= 0 && dup2(input, 0) == 0);
-    Block b;
-    int32_t error = 5;
-    CHILD_CHECK(ConnectionClose(b.get(), &error) == 1);
-    CHILD_CHECK(error == 0);
-    CHILD_CHECK(nettest::isOpen(0));
-    CHILD_CHECK(b.block()->socket == -1);
-    CHILD_CHECK(b.text().empty());
-    CHILD_CHECK(ConnectionClose(b.get(), nullptr) == 1);
-    return 0;
-  }));
+              int input = open("/dev/null", O_RDONLY);
+              CHILD_CHECK(input >= 0 && dup2(input, 0) == 0);
+              Block b;
+              int32_t error = 5;
+              CHILD_CHECK(ConnectionClose(b.get(), &error) == 1);
+              CHILD_CHECK(error == 0);
+              CHILD_CHECK(nettest::isOpen(0));
+              CHILD_CHECK(b.block()->socket == -1);
+              CHILD_CHECK(b.text().empty());
+              CHILD_CHECK(ConnectionClose(b.get(), nullptr) == 1);
+              return 0;
+            }));
 }
 
 // Sends in pieces of at most 7 bytes and is interrupted before every third
@@ -330,12 +337,29 @@ TEST(ConnectionInterface, WriteSendsEveryByteThroughShortAndInterruptedSends) {
   ZuNetCalls saved = zuNetCalls;
   zuNetCalls.send = choppySend;
   sendCalls = 0;
-  int32_t written = ConnectionWrite(b.get(), data.data(), static_cast<uint16_t>(data.size()), &error);
+  int32_t written =
+      ConnectionWrite(b.get(), data.data(), static_cast<uint16_t>(data.size()), &error);
   zuNetCalls = saved;
   EXPECT_EQ(1000, written);
   EXPECT_EQ(0, error);
   EXPECT_GT(sendCalls, 100);
   EXPECT_EQ(data, nettest::readBytes(server, data.size()));
+  close(server);
+}
+
+TEST(ConnectionInterface, OutOfBandWriteArrivesUrgent) {
+  Listener listener;
+  Block b;
+  int32_t error = 0;
+  ASSERT_EQ(1, ConnectionOpen(b.get(), "127.0.0.1", listener.port(), &error, resolver(), 2000));
+  int server = listener.accept();
+  ASSERT_GE(server, 0);
+  EXPECT_EQ(1, ConnectionWriteOOB(b.get(), "!", 1, &error));
+  pollfd waiter = {server, POLLPRI, 0};
+  ASSERT_EQ(1, poll(&waiter, 1, 5000));
+  char urgent = 0;
+  EXPECT_EQ(1, recv(server, &urgent, 1, MSG_OOB));
+  EXPECT_EQ('!', urgent);
   close(server);
 }
 

@@ -48,7 +48,8 @@ class Listener {
       in6->sin6_addr = in6addr_loopback;
       length = sizeof *in6;
     }
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, backlog) != 0) {
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(fd_, backlog) != 0) {
       close(fd_);
       fd_ = -1;
       return;

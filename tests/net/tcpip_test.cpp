@@ -93,8 +93,8 @@ TEST(TcpPipe, WideHostAndPortText) {
     uint16_t error;
   };
   const Case cases[] = {
-      {refused.port(), port + u"@server", ZU_NET_OK, 0},     // the text's number wins
-      {listener.port(), u"server", ZU_NET_OK, 0},            // no "@": the number stands
+      {refused.port(), port + u"@server", ZU_NET_OK, 0},  // the text's number wins
+      {listener.port(), u"server", ZU_NET_OK, 0},         // no "@": the number stands
       {listener.port(), u"15x1@server", ZU_NET_ERROR, 7508},
       {listener.port(), u"@server", ZU_NET_ERROR, 7508},
       {listener.port(), u"99999@server", ZU_NET_ERROR, 7508},
@@ -342,8 +342,8 @@ TEST(TcpPipe, NetLibErrors) {
     ZuNetStatus status;
     uint16_t error;
   };
-  const Case cases[] = {{ZU_NET_ERROR, 7500}, {ZU_NET_TIMEOUT, 7501}, {ZU_NET_LOST, 7503},
-                        {ZU_NET_LIBRARY, 7504}, {ZU_NET_NO_DATA, 0}, {ZU_NET_OK, 0}};
+  const Case cases[] = {{ZU_NET_ERROR, 7500},   {ZU_NET_TIMEOUT, 7501}, {ZU_NET_LOST, 7503},
+                        {ZU_NET_LIBRARY, 7504}, {ZU_NET_NO_DATA, 0},    {ZU_NET_OK, 0}};
   for (const Case& c : cases) {
     zutest::ErrorListScope errors;
     ZuTCPIP pipe;
@@ -436,19 +436,20 @@ TEST(TcpPipe, IPv6LoopbackWithScope) {
 
 TEST(TcpPipe, BrokenPipeSignalIgnoredOnlyWhenLeftAtDefault) {
   for (bool own : {false, true}) {
-    EXPECT_EQ(0, zutest::inChild([own] {
-      struct sigaction action {};
-      sigemptyset(&action.sa_mask);
-      action.sa_handler = own ? +[](int) {} : SIG_DFL;
-      sigaction(SIGPIPE, &action, nullptr);
-      Listener listener;
-      ZuTCPIP pipe;
-      CHILD_CHECK(pipe.openPipe(listener.port(), nullptr, "127.0.0.1", nullptr) == ZU_NET_OK);
-      struct sigaction now {};
-      sigaction(SIGPIPE, nullptr, &now);
-      CHILD_CHECK(now.sa_handler == (own ? action.sa_handler : SIG_IGN));
-      return 0;
-    }));
+    EXPECT_EQ(
+        0, zutest::inChild([own] {
+          struct sigaction action {};
+          sigemptyset(&action.sa_mask);
+          action.sa_handler = own ? +[](int) {} : SIG_DFL;
+          sigaction(SIGPIPE, &action, nullptr);
+          Listener listener;
+          ZuTCPIP pipe;
+          CHILD_CHECK(pipe.openPipe(listener.port(), nullptr, "127.0.0.1", nullptr) == ZU_NET_OK);
+          struct sigaction now {};
+          sigaction(SIGPIPE, nullptr, &now);
+          CHILD_CHECK(now.sa_handler == (own ? action.sa_handler : SIG_IGN));
+          return 0;
+        }));
   }
 }
 

@@ -24,8 +24,7 @@ struct ZU_EXPORT ZuSocketAPI {
   unsigned int (*if_nametoindex)(const char* name);  // may be null
   int (*getsockname)(int socket, struct sockaddr* address, unsigned int* length);
   int (*getnameinfo)(const struct sockaddr* address, unsigned int length, char* host,
-                     unsigned int hostLength, char* service, unsigned int serviceLength,
-                     int flags);
+                     unsigned int hostLength, char* service, unsigned int serviceLength, int flags);
   int32_t scopedNamesAccepted;  // the resolver takes "host%scope" whole
   int32_t scopedNamesProbed;    // the flag above has been learnt
 };

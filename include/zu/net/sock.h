@@ -16,11 +16,11 @@ class ZuTracing;
 // The result of every pipe operation.
 enum ZuNetStatus : int32_t {
   ZU_NET_OK = 0,
-  ZU_NET_ERROR = -1,        // an error was added (when the pipe reports)
-  ZU_NET_TIMEOUT = -2,      // connect or read ran out of time
-  ZU_NET_NO_DATA = -3,      // nothing within the peek time
-  ZU_NET_LOST = -13,        // lost or never opened; no longer connected
-  ZU_NET_LIBRARY = -233,    // for addNetLibError only
+  ZU_NET_ERROR = -1,      // an error was added (when the pipe reports)
+  ZU_NET_TIMEOUT = -2,    // connect or read ran out of time
+  ZU_NET_NO_DATA = -3,    // nothing within the peek time
+  ZU_NET_LOST = -13,      // lost or never opened; no longer connected
+  ZU_NET_LIBRARY = -233,  // for addNetLibError only
 };
 
 // Which pipe class createSocket makes.
@@ -37,15 +37,15 @@ enum : uint32_t { ZU_NETLOG_NO_RECEIVE_DUMP = 2, ZU_NETLOG_NO_SEND_DUMP = 4 };
 
 // The kinds of log entry logDataStream writes.
 enum ZuNetLogKind : int32_t {
-  ZU_NETLOG_SEND = 0,             // the bytes sent
-  ZU_NETLOG_RECEIVE = 1,          // the bytes received, extra: the size asked for
+  ZU_NETLOG_SEND = 0,     // the bytes sent
+  ZU_NETLOG_RECEIVE = 1,  // the bytes received, extra: the size asked for
   ZU_NETLOG_RCVBUF_CHANGED = 2,
   ZU_NETLOG_RCVBUF_REFUSED = 3,
   ZU_NETLOG_RCVBUF = 4,
   ZU_NETLOG_SNDBUF_CHANGED = 5,
   ZU_NETLOG_SNDBUF_REFUSED = 6,
   ZU_NETLOG_SNDBUF = 7,
-  ZU_NETLOG_RCVBUF_DESIRED = 8,   // length: desired, extra: actual
+  ZU_NETLOG_RCVBUF_DESIRED = 8,  // length: desired, extra: actual
   ZU_NETLOG_SNDBUF_DESIRED = 9,
 };
 
@@ -85,12 +85,12 @@ class ZU_EXPORT ZuSock : public ZuObject {
   // Log text to the tracer, else to the log file. 0/1.
   int write(const void* data, uint32_t length);
 
-  int32_t logFile = 0;            // 0: none
-  uint16_t loggingFlags = 0;      // nonzero: log; ZU_NETLOG_NO_DUMPS: headings only
-  ZuTracing* tracer = nullptr;    // not owned; takes the log text when set
-  uint32_t dumpSuppression = 0;   // ZU_NETLOG_NO_RECEIVE_DUMP, ZU_NETLOG_NO_SEND_DUMP
-  int32_t timeout = 0;            // milliseconds for connect and read, 0: none
-  int32_t reportErrors = 1;       // 0: failures add nothing to the error list
+  int32_t logFile = 0;           // 0: none
+  uint16_t loggingFlags = 0;     // nonzero: log; ZU_NETLOG_NO_DUMPS: headings only
+  ZuTracing* tracer = nullptr;   // not owned; takes the log text when set
+  uint32_t dumpSuppression = 0;  // ZU_NETLOG_NO_RECEIVE_DUMP, ZU_NETLOG_NO_SEND_DUMP
+  int32_t timeout = 0;           // milliseconds for connect and read, 0: none
+  int32_t reportErrors = 1;      // 0: failures add nothing to the error list
   int32_t connected = 0;
   ZuProtocolType protocolType = ZU_PROTOCOL_NONE;
 

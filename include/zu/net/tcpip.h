@@ -14,9 +14,9 @@
 // Linger modes of a connection's close.
 enum : int32_t {
   ZU_LINGER_OFF = 0,
-  ZU_LINGER_RESET = 1,    // linger on, 0 seconds: the close resets the connection
+  ZU_LINGER_RESET = 1,  // linger on, 0 seconds: the close resets the connection
   ZU_LINGER_3_SECONDS = 2,
-  ZU_LINGER_SYSTEM = 3,   // the system's default is left
+  ZU_LINGER_SYSTEM = 3,  // the system's default is left
 };
 
 class ZU_EXPORT ZuTCPIP : public ZuSock {
@@ -55,18 +55,18 @@ class ZU_EXPORT ZuTCPIP : public ZuSock {
   // before any. A TLS pipe checks the server's certificate against it.
   const char* getHostName() const { return hostName != nullptr ? hostName : ""; }
 
-  char portTag[4] = {};           // "PORT" once a connection opened
-  int32_t localPort = 0;          // of the open connection, -1 if unknown
-  void* connection = nullptr;     // the connection block, owned
-  int32_t peekTimeout = 1;        // milliseconds, for peekPipe and peek reads
-  int32_t timedOut = 0;           // a peek read ran out of time
+  char portTag[4] = {};        // "PORT" once a connection opened
+  int32_t localPort = 0;       // of the open connection, -1 if unknown
+  void* connection = nullptr;  // the connection block, owned
+  int32_t peekTimeout = 1;     // milliseconds, for peekPipe and peek reads
+  int32_t timedOut = 0;        // a peek read ran out of time
   int32_t keepAlive = 0;
-  int32_t blockingConnect = 1;    // nonzero: the connect ignores the timeout
+  int32_t blockingConnect = 1;  // nonzero: the connect ignores the timeout
   int32_t lingerMode = ZU_LINGER_RESET;
-  int32_t outOfBandWrite = 0;     // set by the TLS pipe around each write
-  int32_t sendBufferSize = 0;     // minimum to ask for, 0: leave
+  int32_t outOfBandWrite = 0;  // set by the TLS pipe around each write
+  int32_t sendBufferSize = 0;  // minimum to ask for, 0: leave
   int32_t receiveBufferSize = 0;
-  int32_t maxReadSize = 0;        // positive: a read asks for at most this
+  int32_t maxReadSize = 0;  // positive: a read asks for at most this
 
  protected:
   // The connection lost: the error (when reporting), not connected, -13.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -695,6 +696,71 @@ TEST(TlsPipe, OverIPv6Loopback) {
   EXPECT_EQ(AF_INET6, pipe.getSocketFamily());
   ASSERT_EQ(ZU_NET_OK, pipe.writePipe("six\n", 4, 0));
   EXPECT_NE(std::string::npos, server.received("six").find("six"));
+}
+
+}  // namespace
+
+namespace {
+
+// The server's name is offered in the handshake for DNS names only.
+TEST(TlsPipe, ServerNameIndicationForDnsNamesOnly) {
+  if (!Files::get().ok()) GTEST_SKIP();
+  struct Case {
+    const char* host;
+    const char* certificateName;
+    std::string offered;
+  };
+  const Case cases[] = {{"localhost", nullptr, "localhost"},
+                        {"127.0.0.1", nullptr, ""},
+                        {"127.0.0.1", "LocalHost", "LocalHost"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    std::string offered = "(not reached)";
+    {
+      ThreadPeer peer("server", [&](SSL* ssl, int) {
+        if (ssl == nullptr) return;
+        const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+        offered = name != nullptr ? name : "";
+      });
+      zutest::ErrorListScope errors;
+      ZuSSLSock pipe;
+      trustTestCA(pipe);
+      if (c.certificateName != nullptr) pipe.setCertificateHostName(c.certificateName);
+      EXPECT_EQ(ZU_NET_OK, pipe.openPipe(peer.port(), nullptr, c.host, nullptr));
+      peer.join();
+    }
+    EXPECT_EQ(c.offered, offered);
+  }
+}
+
+// Pipes on several threads at once, each with its own server: the
+// callbacks find their own pipe.
+TEST(ConcurrentTlsPipes, HandshakesAndEchoesOnSeveralThreads) {
+  if (!Files::get().ok()) GTEST_SKIP();
+  constexpr int kThreads = 3;
+  std::atomic<int> echoed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ThreadPeer peer("server", [](SSL* ssl, int) {
+        if (ssl == nullptr) return;
+        char buffer[256];
+        int got = SSL_read(ssl, buffer, sizeof buffer);
+        if (got > 0) SSL_write(ssl, buffer, got);
+        SSL_read(ssl, buffer, sizeof buffer);  // until the client closes
+      });
+      zutest::ErrorListScope errors;
+      ZuSSLSock pipe;
+      pipe.setTrustStore(Files::get().path("ca.pem").c_str(), nullptr);
+      if (pipe.openPipe(peer.port(), nullptr, "127.0.0.1", nullptr) != ZU_NET_OK) return;
+      std::string line = "thread " + std::to_string(t);
+      if (pipe.writePipe(line.data(), static_cast<uint32_t>(line.size()), 0) != ZU_NET_OK) return;
+      if (readAll(pipe, line.size()) == line) ++echoed;
+      pipe.closePipe();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(kThreads, echoed.load());
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ int ZuSSLSS::makeOwnBio() {
   if (ownBio != nullptr && sslConnection == nullptr) crypto.bio_free(ownBio);
   ownBio = nullptr;
   if (bioMethod == nullptr) {
-    // A type of its own: a descriptor type would invite OpenSSL to ask the
-    // BIO for a socket it does not have.
-    bioMethod = crypto.bio_meth_new(crypto.bio_get_new_index() | ZU_BIO_TYPE_SOURCE_SINK, "sslss");
+    // A type of its own, one for every pipe (OpenSSL has few to hand out):
+    // a descriptor type would invite OpenSSL to ask for a socket.
+    static const int type = crypto.bio_get_new_index() | ZU_BIO_TYPE_SOURCE_SINK;
+    bioMethod = crypto.bio_meth_new(type, "sslss");
     if (bioMethod == nullptr) return 1;
     crypto.bio_meth_set_write(bioMethod, sslssWrite);
     crypto.bio_meth_set_read(bioMethod, sslssRead);

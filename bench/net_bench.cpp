@@ -170,10 +170,11 @@ void readPeer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
 }
 
-BENCHMARK(writeZu)->Name("loopback_write/zu");
-BENCHMARK(writePeer)->Name("loopback_write/peer");
-BENCHMARK(readZu)->Name("loopback_read/zu");
-BENCHMARK(readPeer)->Name("loopback_read/peer");
+// Both ends wait on each other: the time that counts is the wall's.
+BENCHMARK(writeZu)->Name("loopback_write/zu")->UseRealTime();
+BENCHMARK(writePeer)->Name("loopback_write/peer")->UseRealTime();
+BENCHMARK(readZu)->Name("loopback_read/zu")->UseRealTime();
+BENCHMARK(readPeer)->Name("loopback_read/peer")->UseRealTime();
 
 }  // namespace
 

@@ -335,6 +335,32 @@ TEST(TcpPipe, NotOpenedIsLost) {
   EXPECT_EQ(ZU_NET_LOST, pipe.peekPipe());
   EXPECT_EQ(ZU_NET_OK, pipe.closePipe());
   EXPECT_EQ(ZU_NET_OK, pipe.reset());
+
+  zutest::ErrorListScope quiet;
+  pipe.reportErrors = 0;
+  EXPECT_EQ(ZU_NET_LOST, pipe.readPipe(buffer, sizeof buffer, &received, 0));
+  EXPECT_EQ(ZU_NET_LOST, pipe.writePipe("x", 1, 0));
+  EXPECT_EQ(ZU_NET_LOST, pipe.peekPipe());
+  EXPECT_EQ(0, quiet.list().getErrorCount());
+}
+
+TEST(TcpPipe, WithoutATimeoutAReadWaitsForTheData) {
+  Connected c;
+  ASSERT_GE(c.server, 0);
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Should the send fail, the shutdown still ends the read.
+    if (!nettest::sendBytes(c.server, "late")) shutdown(c.server, SHUT_RDWR);
+  });
+  char buffer[8];
+  uint32_t received = 0;
+  int64_t start = nettest::nowMs();
+  ZuNetStatus status = c.pipe.readPipe(buffer, sizeof buffer, &received, 0);
+  int64_t took = nettest::nowMs() - start;
+  late.join();
+  EXPECT_EQ(ZU_NET_OK, status);
+  EXPECT_EQ("late", std::string(buffer, received));
+  EXPECT_GE(took, 250);
 }
 
 TEST(TcpPipe, NetLibErrors) {

@@ -19,6 +19,7 @@
 #include "zu/bos/catalog.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
+#include "zu/trace/tracing.h"
 
 namespace {
 
@@ -761,6 +762,93 @@ TEST(ConcurrentTlsPipes, HandshakesAndEchoesOnSeveralThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(kThreads, echoed.load());
+}
+
+}  // namespace
+
+namespace {
+
+class CapturedLog : public ZuTracing {
+ public:
+  int open(const char*) override { return 0; }
+  int write(const char* data, uint32_t length) override {
+    text.append(data, length);
+    return 0;
+  }
+  int close() override { return 0; }
+  std::string text;
+};
+
+// The network log holds the bytes as the owner sent and received them, not
+// the TLS records.
+TEST(TlsPipe, NetworkLogShowsThePlainBytes) {
+  if (!Files::get().ok()) GTEST_SKIP();
+  ThreadPeer peer("server", [](SSL* ssl, int) {
+    if (ssl == nullptr) return;
+    char buffer[64];
+    int got = SSL_read(ssl, buffer, sizeof buffer);
+    if (got > 0) SSL_write(ssl, "pong!", 5);
+    SSL_read(ssl, buffer, sizeof buffer);
+  });
+  CapturedLog log;
+  ZuSSLSock pipe;
+  trustTestCA(pipe);
+  pipe.tracer = &log;
+  pipe.setLogging(1);
+  ASSERT_EQ(ZU_NET_OK, pipe.openPipe(peer.port(), nullptr, "127.0.0.1", nullptr));
+  ASSERT_EQ(ZU_NET_OK, pipe.writePipe("ping", 4, 0));
+  EXPECT_EQ("pong!", readAll(pipe, 5));
+  pipe.closePipe();
+  EXPECT_NE(std::string::npos, log.text.find("Sending 4 bytes\n")) << log.text;
+  EXPECT_NE(std::string::npos, log.text.find("Reading 5 bytes (requested 4096)\n")) << log.text;
+  EXPECT_NE(std::string::npos, log.text.find("70 69 6E 67")) << log.text;
+}
+
+// The helpers offered to the owner: PEM files with and without a password,
+// and seeding the generator.
+TEST(TlsPipe, LoadsPemFilesForTheOwner) {
+  if (!Files::get().ok()) GTEST_SKIP();
+  const Files& f = Files::get();
+  zutest::ErrorListScope errors;
+  ZuSSLSock pipe;
+  X509* certificate = reinterpret_cast<X509*>(pipe.load_cert(f.path("ca.pem").c_str(), nullptr));
+  ASSERT_NE(nullptr, certificate);
+  char subject[128];
+  X509_NAME_oneline(X509_get_subject_name(certificate), subject, sizeof subject);
+  EXPECT_STREQ("/CN=zu test CA", subject);
+  X509_free(certificate);
+  EXPECT_EQ(nullptr, pipe.load_cert(f.path("client.key").c_str(), nullptr));
+  EVP_PKEY* key = reinterpret_cast<EVP_PKEY*>(pipe.load_key(f.path("client-enc.key").c_str(), "key-secret"));
+  EXPECT_NE(nullptr, key);
+  EVP_PKEY_free(key);
+  EXPECT_EQ(nullptr, pipe.load_key(f.path("client-enc.key").c_str(), "wrong"));
+  EXPECT_EQ(nullptr, pipe.load_key(f.path("missing.key").c_str(), nullptr));
+  EXPECT_EQ(1, pipe.seed_prng());
+}
+
+// Writes to a peer that reset the connection fail with the TLS error, and
+// the system error under it.
+TEST(TlsPipe, WritesAfterAResetFail) {
+  if (!Files::get().ok()) GTEST_SKIP();
+  ThreadPeer peer("server", [](SSL* ssl, int fd) {
+    if (ssl == nullptr) return;
+    nettest::closeWithReset(dup(fd));
+    shutdown(fd, SHUT_RDWR);
+  });
+  ZuSSLSock pipe;
+  trustTestCA(pipe);
+  ASSERT_EQ(ZU_NET_OK, pipe.openPipe(peer.port(), nullptr, "127.0.0.1", nullptr));
+  peer.join();
+  zutest::ErrorListScope errors;
+  std::string block(20000, 'w');
+  ZuNetStatus status = ZU_NET_OK;
+  for (int i = 0; i < 50 && status == ZU_NET_OK; ++i) {
+    status = pipe.writePipe(block.data(), static_cast<uint32_t>(block.size()), 0);
+  }
+  EXPECT_EQ(ZU_NET_ERROR, status);
+  EXPECT_TRUE(has(errors.list(), ZU_ERR_TLS_IO));
+  EXPECT_EQ("08S01", stateOf(find(errors.list(), ZU_ERR_TLS_IO)));
+  EXPECT_TRUE(has(errors.list(), ZU_ERR_TLS_SYSTEM));
 }
 
 }  // namespace

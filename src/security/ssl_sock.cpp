@@ -509,7 +509,9 @@ ZuNetStatus ZuSSLSock::openPipe(int32_t port, const char16_t* wideHost, const ch
 }
 
 void ZuSSLSock::closeSSL() {
-  if (connectionExists != 0 && sslConnection != nullptr) {
+  // Without its connection the socket's number may already belong to
+  // another file: nothing is sent then.
+  if (connectionExists != 0 && sslConnection != nullptr && connection != nullptr) {
     ZuActivePipe active(this);
     ssl.ssl_shutdown(sslConnection);
     drainErrorQueue();

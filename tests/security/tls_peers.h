@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +33,10 @@
 
 namespace tlstest {
 
-// The certificates and stores, made once in a private directory.
+// The certificates and stores, made by the first test program that needs
+// them and shared by the others (each test runs in a process of its own
+// under CTest): made in a private directory, then renamed into place.
+// Valid for 30 days; made afresh after 20.
 class Files {
  public:
   static const Files& get() {
@@ -44,24 +48,52 @@ class Files {
 
  private:
   Files() {
-    char templ[] = "/tmp/zu-tls-XXXXXX";
-    if (mkdtemp(templ) == nullptr) return;
-    dir_ = templ;
-    std::string script = dir_ + "/make.sh";
+    dir_ = std::string(ZU_TEST_BINARY_DIR) + "/tls-certificates";
+    if (fresh()) {
+      ok_ = true;
+      return;
+    }
+    std::string made = make();
+    if (made.empty()) return;
+    // A stale set goes aside first; a set another program just made wins.
+    if (rename(made.c_str(), dir_.c_str()) != 0) {
+      if (!fresh()) {
+        std::string stale = made + ".stale";
+        rename(dir_.c_str(), stale.c_str());
+        std::system(("rm -rf '" + stale + "'").c_str());
+        rename(made.c_str(), dir_.c_str());
+      }
+      std::system(("rm -rf '" + made + "'").c_str());
+    }
+    ok_ = fresh();
+  }
+
+  bool fresh() const {
+    struct stat info;
+    if (stat(path("complete").c_str(), &info) != 0) return false;
+    return time(nullptr) - info.st_mtime < 20 * 24 * 3600;
+  }
+
+  // The whole set in a new directory beside the shared one; "" on failure.
+  static std::string make() {
+    std::string templ = std::string(ZU_TEST_BINARY_DIR) + "/tls-making-XXXXXX";
+    if (mkdtemp(templ.data()) == nullptr) return "";
+    std::string dir = templ;
+    std::string script = dir + "/make.sh";
     std::ofstream out(script);
     out << R"(set -e
 cd "$1"
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1 -out "$1" 2>/dev/null; }
 ca() {  # name subject key-usage
   key "$1.key"
-  openssl req -x509 -new -key "$1.key" -out "$1.pem" -days 2 -subj "$2" \
+  openssl req -x509 -new -key "$1.key" -out "$1.pem" -days 30 -subj "$2" \
     -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,$3" 2>/dev/null
 }
 leaf() {  # name subject alt-names ca
   key "$1.key"
   openssl req -new -key "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
   printf 'subjectAltName=%s\nbasicConstraints=CA:FALSE\n' "$3" > "$1.ext"
-  openssl x509 -req -in "$1.csr" -CA "$4.pem" -CAkey "$4.key" -CAcreateserial -out "$1.pem" -days 2 \
+  openssl x509 -req -in "$1.csr" -CA "$4.pem" -CAkey "$4.key" -CAcreateserial -out "$1.pem" -days 30 \
     -extfile "$1.ext" 2>/dev/null
 }
 ca ca "/CN=zu test CA" keyCertSign,cRLSign
@@ -76,13 +108,16 @@ openssl pkcs8 -topk8 -in client.key -passout pass:key-secret -out client-enc.key
 cat client.pem client-enc.key > client-encrypted.pem
 openssl pkcs12 -export -in client.pem -inkey client.key -passout pass:store-secret -out client.p12 2>/dev/null
 openssl pkcs12 -export -nokeys -in ca.pem -passout pass:trust-secret -out trust.p12 2>/dev/null
+touch complete
 )";
     out.close();
-    ok_ = std::system(("bash " + script + " " + dir_ + " >/dev/null 2>&1").c_str()) == 0;
+    if (std::system(("bash '" + script + "' '" + dir + "' >/dev/null 2>&1").c_str()) != 0) {
+      std::system(("rm -rf '" + dir + "'").c_str());
+      return "";
+    }
+    return dir;
   }
-  ~Files() {
-    if (!dir_.empty()) std::system(("rm -rf " + dir_).c_str());
-  }
+
   std::string dir_;
   bool ok_ = false;
 };
@@ -167,13 +202,20 @@ class SServer {
     pid_ = -1;
     if (stdin_ >= 0) close(stdin_);
     stdin_ = -1;
+    if (!output_.empty()) unlink(output_.c_str());
+    output_.clear();
   }
 
  private:
   void start(const Files& files, const std::vector<std::string>& options, int family) {
     port_ = freePort(family);
     if (port_ == 0) return;
-    output_ = files.path("s_server-" + std::to_string(port_) + ".out");
+    char name[] = "/tmp/zu-s_server-XXXXXX";
+    int made = mkstemp(name);
+    if (made < 0) return;
+    close(made);
+    if (!output_.empty()) unlink(output_.c_str());
+    output_ = name;
     std::string accept = (family == AF_INET ? "127.0.0.1:" : "[::1]:") + std::to_string(port_);
     std::vector<std::string> args = {"openssl", "s_server", "-accept", accept, "-quiet"};
     args.insert(args.end(), options.begin(), options.end());

@@ -135,6 +135,7 @@ int ZuSSLSock::setCryptoLibName(const char* name) {
 
 const ssl_method_st* ZuSSLSock::getSSLMethod() {
   // SSL 2, SSL 3 and TLS 1.0 alone are too weak to be offered.
+  if (!ssl.isBound()) return nullptr;
   if (protocolSelector == ZU_TLS_PROTOCOL_NEGOTIATE || protocolSelector == ZU_TLS_PROTOCOL_DEFAULT) {
     return ssl.sslv23_client_method();
   }

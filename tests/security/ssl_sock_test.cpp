@@ -447,6 +447,7 @@ TEST(TlsPipe, CreateSocketMakesTheTlsPipes) {
 
 TEST(TlsPipe, SettersCopyAndRefuse) {
   ZuSSLSock pipe;
+  EXPECT_EQ(nullptr, pipe.getSSLMethod());  // not bound yet
   EXPECT_EQ(1, pipe.setCertificateHostName(nullptr));
   EXPECT_EQ(1, pipe.setSSLLibName(nullptr));
   EXPECT_EQ(1, pipe.setSSLLibName(""));

@@ -85,7 +85,8 @@ class ZU_EXPORT ZuSSLSock : public ZuTCPIP {
   // caller frees what it gets. 1 on success, else 0 with nothing to free.
   int handle_pkcs12(const char* file, const char* password, x509_st** certificate, evp_pkey_st** key,
                     stack_st_X509** chain);
-  // The client method for the protocol selector, or null.
+  // The client method for the protocol selector, or null (also before
+  // OpenSSL is bound).
   const ssl_method_st* getSSLMethod();
   // A PEM certificate or private key from file, or null. For the owner's use.
   x509_st* load_cert(const char* file, const char* password);

@@ -343,6 +343,9 @@ int ZuSSLSock::process_error_code(int32_t code, int16_t validateMode, uint16_t* 
 }
 
 int ZuSSLSock::verifyFailure(x509_store_ctx_st* store) {
+  // The chain must be this pipe's own connection's.
+  void* owner = crypto.x509_store_ctx_get_ex_data(store, ssl.ssl_get_ex_data_x509_store_ctx_idx());
+  if (owner == nullptr || owner != sslConnection || ssl.ssl_get_ex_data(sslConnection, 0) != this) return 0;
   if (validateCertificate == ZU_TLS_VALIDATE_NONE) return 1;
   int32_t code = crypto.x509_store_ctx_get_error(store);
   uint16_t number = 0;

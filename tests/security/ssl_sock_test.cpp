@@ -853,3 +853,33 @@ TEST(TlsPipe, WritesAfterAResetFail) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<int> contextsFreed{0};
+
+void countFree(void*, void*, CRYPTO_EX_DATA*, int, long, void*) { ++contextsFreed; }
+
+// A new context replaces the one before, which is freed; the last goes with
+// the pipe.
+TEST(TlsPipe, EachContextIsFreedWhenReplaced) {
+  zutest::ErrorListScope errors;
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, countFree);
+  ASSERT_GE(index, 0);
+  int before = contextsFreed.load();
+  {
+    ZuSSLSock pipe;
+    ASSERT_EQ(0, pipe.initSSL(0));
+    SSL_CTX* first = reinterpret_cast<SSL_CTX*>(pipe.context);
+    ASSERT_EQ(1, SSL_CTX_set_ex_data(first, index, &pipe));
+    ASSERT_EQ(0, pipe.initSSL(0));
+    EXPECT_EQ(before + 1, contextsFreed.load());
+    ASSERT_NE(nullptr, pipe.context);
+    ASSERT_EQ(1, SSL_CTX_set_ex_data(reinterpret_cast<SSL_CTX*>(pipe.context), index, &pipe));
+    EXPECT_EQ(0, pipe.initSSL(1));  // binds only
+    EXPECT_EQ(before + 1, contextsFreed.load());
+  }
+  EXPECT_EQ(before + 2, contextsFreed.load());
+}
+
+}  // namespace

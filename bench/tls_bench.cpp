@@ -1,7 +1,8 @@
 // Loopback throughput of the TLS pipe beside "openssl s_client", both
 // against the same TLS server ("openssl s_server" with a certificate made
 // for the run), 1 MiB per iteration. Writes: the server drops what it
-// receives. Reads: the server sends what a feeder thread gives it.
+// receives. Reads: the server, in its web mode, sends a file made for the
+// run in answer to one request.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,9 @@ namespace {
 
 constexpr size_t kPiece = 64 * 1024;
 constexpr size_t kPerIteration = 1024 * 1024;
+// Reads run a fixed number of iterations: the file served holds them all.
+constexpr int kReadIterations = 48;
+constexpr size_t kFileBytes = kReadIterations * kPerIteration;
 
 // The certificate, made once per run.
 struct Certificate {
@@ -39,7 +44,8 @@ struct Certificate {
     std::string command = "cd " + dir +
                           " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
                           " -keyout server.key -out server.pem -days 1 -subj /CN=localhost"
-                          " -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+                          " -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1"
+                          " && head -c " + std::to_string(kFileBytes) + " /dev/zero > served";
     ok = std::system(command.c_str()) == 0;
   }
   ~Certificate() { std::system(("rm -rf " + dir).c_str()); }
@@ -69,23 +75,26 @@ struct Child {
   pid_t pid = -1;
   int in = -1;   // the child's standard input
   int out = -1;  // the child's standard output
-  Child(const std::vector<std::string>& args, bool takeOutput) {
+  Child(const std::vector<std::string>& args, bool takeOutput, const char* directory = nullptr) {
     int input[2] = {-1, -1};
     int output[2] = {-1, -1};
     if (pipe2(input, O_CLOEXEC) != 0) return;
     if (takeOutput && pipe2(output, O_CLOEXEC) != 0) return;
+    // Made before the fork: the child only calls what is safe before exec.
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     pid = fork();
     if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
+      if (directory != nullptr && chdir(directory) != 0) _exit(126);
       dup2(input[0], 0);
       dup2(takeOutput ? output[1] : null, 1);
       dup2(null, 2);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
       execvp(argv[0], argv.data());
       _exit(127);
     }
+    close(null);
     close(input[0]);
     in = input[1];  // kept open while the child runs: it never sees its input end
     if (takeOutput) {
@@ -103,14 +112,22 @@ struct Child {
   }
 };
 
-// "openssl s_server" on a free port, ready to accept.
+// "openssl s_server" on a free port, ready to accept; in web mode it
+// answers "GET /served" with the file.
 struct Server {
   uint16_t port = freePort();
   Child child;
-  Server()
-      : child({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-quiet", "-cert",
-               certificate().path("server.pem"), "-key", certificate().path("server.key")},
-              false) {}
+  explicit Server(bool web)
+      : child(arguments(web), false, certificate().dir.c_str()) {}
+  std::vector<std::string> arguments(bool web) const {
+    std::vector<std::string> args = {"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port),
+                                     "-quiet", "-cert", certificate().path("server.pem"),
+                                     "-key", certificate().path("server.key")};
+    if (web) args.push_back("-WWW");
+    return args;
+  }
+  // Listening once the port can no longer be bound: this tells without a
+  // probe connection, which the server would take for a failed client.
   bool ready() const {
     for (int i = 0; i < 500; ++i) {
       int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -118,9 +135,9 @@ struct Server {
       in.sin_family = AF_INET;
       in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       in.sin_port = htons(port);
-      bool up = connect(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
+      bool taken = bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 && errno == EADDRINUSE;
       close(fd);
-      if (up) return true;
+      if (taken) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -142,27 +159,6 @@ bool writeAll(int fd, const char* data, size_t length) {
   return true;
 }
 
-// Feeds the server's input until stopped.
-struct Feeder {
-  std::atomic<bool> stop{false};
-  std::thread thread;
-  explicit Feeder(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    thread = std::thread([this, fd] {
-      std::vector<char> piece(kPiece, 's');
-      while (!stop.load()) {
-        pollfd waiter = {fd, POLLOUT, 0};
-        if (poll(&waiter, 1, 50) != 1) continue;
-        if (write(fd, piece.data(), piece.size()) < 0 && errno != EAGAIN) return;
-      }
-    });
-  }
-  ~Feeder() {
-    stop = true;
-    thread.join();
-  }
-};
-
 bool openZu(ZuSSLSock& pipe, const Server& server) {
   pipe.setTrustStore(certificate().path("server.pem").c_str(), nullptr);
   return server.ready() && pipe.openPipe(server.port, nullptr, "127.0.0.1", nullptr) == ZU_NET_OK;
@@ -172,8 +168,28 @@ std::vector<std::string> client(const Server& server) {
   return {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(server.port), "-quiet"};
 }
 
+constexpr char kRequest[] = "GET /served HTTP/1.0\r\n\r\n";
+
+// Reads past the answer's heading; what came after it is left in *extra.
+template <typename Read>
+bool skipHeading(Read read, size_t* extra) {
+  std::string seen;
+  char buffer[4096];
+  while (seen.size() < 4096) {
+    ssize_t got = read(buffer, sizeof buffer);
+    if (got <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(got));
+    size_t end = seen.find("\r\n\r\n");
+    if (end != std::string::npos) {
+      *extra = seen.size() - end - 4;
+      return true;
+    }
+  }
+  return false;
+}
+
 void writeZu(benchmark::State& state) {
-  Server server;
+  Server server(false);
   ZuSSLSock pipe;
   if (!certificate().ok || !openZu(pipe, server)) {
     state.SkipWithError("no TLS connection");
@@ -190,7 +206,7 @@ void writeZu(benchmark::State& state) {
 }
 
 void writePeer(benchmark::State& state) {
-  Server server;
+  Server server(false);
   if (!certificate().ok || !server.ready()) {
     state.SkipWithError("no TLS server");
     return;
@@ -206,50 +222,67 @@ void writePeer(benchmark::State& state) {
 }
 
 void readZu(benchmark::State& state) {
-  Server server;
+  Server server(true);
   ZuSSLSock pipe;
-  if (!certificate().ok || !openZu(pipe, server)) {
+  if (!certificate().ok || !openZu(pipe, server) ||
+      pipe.writePipe(kRequest, sizeof kRequest - 1, 0) != ZU_NET_OK) {
     state.SkipWithError("no TLS connection");
     return;
   }
-  Feeder feeder(server.child.in);
-  std::vector<char> buffer(kPiece);
   pipe.timeout = kWaitMs;
-  for (auto _ : state) {
-    size_t done = 0;
-    while (done < kPerIteration) {
-      uint32_t received = 0;
-      if (pipe.readPipe(buffer.data(), kPiece, &received, 0) != ZU_NET_OK) {
-        state.SkipWithError("read failed");
-        break;
-      }
-      done += received;
-    }
-  }
-  pipe.reset();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
-}
-
-void readPeer(benchmark::State& state) {
-  Server server;
-  if (!certificate().ok || !server.ready()) {
-    state.SkipWithError("no TLS server");
+  auto read = [&](char* buffer, size_t size) -> ssize_t {
+    uint32_t received = 0;
+    if (pipe.readPipe(buffer, static_cast<uint32_t>(size), &received, 0) != ZU_NET_OK) return -1;
+    return received;
+  };
+  size_t done = 0;
+  if (!skipHeading(read, &done)) {
+    state.SkipWithError("no answer");
     return;
   }
-  Child peer(client(server), true);
-  Feeder feeder(server.child.in);
   std::vector<char> buffer(kPiece);
   for (auto _ : state) {
-    size_t done = 0;
     while (done < kPerIteration) {
-      pollfd waiter = {peer.out, POLLIN, 0};
-      ssize_t got = poll(&waiter, 1, kWaitMs) == 1 ? read(peer.out, buffer.data(), kPiece) : -1;
+      ssize_t got = read(buffer.data(), kPiece);
       if (got <= 0) {
         state.SkipWithError("read failed");
         break;
       }
       done += static_cast<size_t>(got);
     }
+    done -= kPerIteration;
+  }
+  pipe.reset();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
+}
+
+void readPeer(benchmark::State& state) {
+  Server server(true);
+  if (!certificate().ok || !server.ready()) {
+    state.SkipWithError("no TLS server");
+    return;
+  }
+  Child peer(client(server), true);
+  auto read = [&](char* buffer, size_t size) -> ssize_t {
+    pollfd waiter = {peer.out, POLLIN, 0};
+    return poll(&waiter, 1, kWaitMs) == 1 ? ::read(peer.out, buffer, size) : -1;
+  };
+  size_t done = 0;
+  if (!writeAll(peer.in, kRequest, sizeof kRequest - 1) || !skipHeading(read, &done)) {
+    state.SkipWithError("no answer");
+    return;
+  }
+  std::vector<char> buffer(kPiece);
+  for (auto _ : state) {
+    while (done < kPerIteration) {
+      ssize_t got = read(buffer.data(), kPiece);
+      if (got <= 0) {
+        state.SkipWithError("read failed");
+        break;
+      }
+      done += static_cast<size_t>(got);
+    }
+    done -= kPerIteration;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
 }
@@ -257,8 +290,8 @@ void readPeer(benchmark::State& state) {
 // Wall time: the work happens in the peers as much as in this thread.
 BENCHMARK(writeZu)->Name("tls_write/zu")->UseRealTime();
 BENCHMARK(writePeer)->Name("tls_write/peer")->UseRealTime();
-BENCHMARK(readZu)->Name("tls_read/zu")->UseRealTime();
-BENCHMARK(readPeer)->Name("tls_read/peer")->UseRealTime();
+BENCHMARK(readZu)->Name("tls_read/zu")->UseRealTime()->Iterations(kReadIterations);
+BENCHMARK(readPeer)->Name("tls_read/peer")->UseRealTime()->Iterations(kReadIterations);
 
 }  // namespace
 

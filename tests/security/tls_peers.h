@@ -219,21 +219,25 @@ class SServer {
     std::string accept = (family == AF_INET ? "127.0.0.1:" : "[::1]:") + std::to_string(port_);
     std::vector<std::string> args = {"openssl", "s_server", "-accept", accept, "-quiet"};
     args.insert(args.end(), options.begin(), options.end());
+    // Everything the child needs is made before the fork: it only calls
+    // what is safe between fork and exec.
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     int input[2];
     if (pipe2(input, O_CLOEXEC) != 0) return;
+    int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t child = fork();
     if (child == 0) {
       dup2(input[0], 0);
-      int out = open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open("/dev/null", O_WRONLY);
       dup2(out, 1);
       dup2(err, 2);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
       execvp("openssl", argv.data());
       _exit(127);
     }
+    close(out);
+    close(err);
     close(input[0]);
     stdin_ = input[1];
     pid_ = child;

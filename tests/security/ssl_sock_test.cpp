@@ -170,7 +170,9 @@ TEST_F(TlsServers, HostNameChecks) {
     ZuSSLSock pipe;
     trustTestCA(pipe);
     pipe.validateCertificate = c.validate;
-    if (c.certificateName != nullptr) ASSERT_EQ(0, pipe.setCertificateHostName(c.certificateName));
+    if (c.certificateName != nullptr) {
+      ASSERT_EQ(0, pipe.setCertificateHostName(c.certificateName));
+    }
     ZuNetStatus status = pipe.openPipe(server->port(), nullptr, c.host, nullptr);
     EXPECT_EQ(c.accepted ? ZU_NET_OK : ZU_NET_ERROR, status);
     EXPECT_EQ(!c.accepted, has(errors.list(), ZU_ERR_TLS_HOST_NAME));
@@ -202,7 +204,9 @@ TEST_F(TlsServers, CertificatesForOtherNames) {
     ZuSSLSock pipe;
     trustTestCA(pipe);
     pipe.validateCertificate = c.validate;
-    if (c.certificateName != nullptr) ASSERT_EQ(0, pipe.setCertificateHostName(c.certificateName));
+    if (c.certificateName != nullptr) {
+      ASSERT_EQ(0, pipe.setCertificateHostName(c.certificateName));
+    }
     const char* host = c.certificateName != nullptr && strcmp(c.certificateName, "#SERVERNAME#") == 0
                            ? "localhost"
                            : "127.0.0.1";
@@ -210,7 +214,9 @@ TEST_F(TlsServers, CertificatesForOtherNames) {
     EXPECT_EQ(c.accepted ? ZU_NET_OK : ZU_NET_ERROR, status);
     ZuError* error = find(errors.list(), ZU_ERR_TLS_HOST_NAME);
     EXPECT_EQ(!c.accepted, error != nullptr);
-    if (error != nullptr) EXPECT_EQ("28000", stateOf(error));
+    if (error != nullptr) {
+      EXPECT_EQ("28000", stateOf(error));
+    }
   }
 }
 
@@ -379,7 +385,9 @@ TEST_F(TlsClientCertificates, KeyStores) {
     EXPECT_EQ(c.accepted, accepted(pipe, tag));
     ZuError* error = find(errors.list(), ZU_ERR_TLS_KEY_STORE);
     EXPECT_EQ(c.keyStoreError, error != nullptr);
-    if (error != nullptr) EXPECT_EQ("28000", stateOf(error));
+    if (error != nullptr) {
+      EXPECT_EQ("28000", stateOf(error));
+    }
   }
   // Without a certificate the server refuses after the handshake.
   zutest::ErrorListScope errors;
@@ -644,7 +652,9 @@ TEST_F(TlsServers, TlsOnATakenOverPipe) {
     trustTestCA(pipe);
     EXPECT_EQ(c.accepted ? 0 : -1, pipe.startSSL());
     EXPECT_EQ(!c.accepted, has(errors.list(), ZU_ERR_TLS_HOST_NAME));
-    if (c.accepted) EXPECT_EQ(ZU_NET_OK, pipe.writePipe("taken over\n", 11, 0));
+    if (c.accepted) {
+      EXPECT_EQ(ZU_NET_OK, pipe.writePipe("taken over\n", 11, 0));
+    }
   }
   EXPECT_NE(std::string::npos, server->received("taken over").find("taken over"));
 }

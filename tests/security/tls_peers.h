@@ -248,7 +248,10 @@ class SServer {
       if (probe(family)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (waitpid(pid_, nullptr, WNOHANG) != pid_) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+    if (waitpid(pid_, nullptr, WNOHANG) != pid_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
     pid_ = -1;
     close(stdin_);
     stdin_ = -1;

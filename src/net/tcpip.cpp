@@ -93,6 +93,7 @@ ZuTCPIP::ZuTCPIP(ZuTCPIP& source, int32_t transfer)
       maxReadSize(source.maxReadSize) {
   memcpy(portTag, source.portTag, sizeof portTag);
   protocolType = ZU_PROTOCOL_TCPIP;
+  rememberHost(source.getHostName());
   if (transfer != 0) {
     ownsConnection = source.ownsConnection;
     source.connection = nullptr;
@@ -102,7 +103,19 @@ ZuTCPIP::ZuTCPIP(ZuTCPIP& source, int32_t transfer)
   }
 }
 
-ZuTCPIP::~ZuTCPIP() { ZuTCPIP::reset(); }
+ZuTCPIP::~ZuTCPIP() {
+  ZuTCPIP::reset();
+  ramFreeC(hostName);
+}
+
+void ZuTCPIP::rememberHost(const char* name) {
+  ramFreeC(hostName);
+  hostName = nullptr;
+  if (name == nullptr || name[0] == 0) return;
+  size_t length = strlen(name);
+  hostName = static_cast<char*>(ramAllocC(length + 1));
+  if (hostName != nullptr) memcpy(hostName, name, length + 1);
+}
 
 int ZuTCPIP::socketOf() const { return connection != nullptr ? blockOf(connection)->socket : -1; }
 
@@ -190,6 +203,7 @@ ZuNetStatus ZuTCPIP::openPipe(int32_t port, const char16_t* wideHost, const char
     if (wide.initialize(wideHost) != 0) return ZU_NET_ERROR;
     name = wide.asCStr(ZU_CP_ANSI);
   }
+  rememberHost(name);
   int32_t limit = timeout != 0 ? timeout : -1;
   int32_t error = 0;
   int32_t opened =

@@ -128,6 +128,8 @@ const ZuSymbolEntry cryptoFunctionEntries[] = {
     {"X509_check_host", C::SLOT_X509_CHECK_HOST},
     {"X509_check_ip_asc", C::SLOT_X509_CHECK_IP_ASC},
     {"OpenSSL_version_num", C::SLOT_OPENSSL_VERSION_NUM},
+    {"PKCS12_free", C::SLOT_PKCS12_FREE},
+    {"OPENSSL_sk_free", C::SLOT_SK_FREE},
 };
 static_assert(sizeof cryptoFunctionEntries / sizeof cryptoFunctionEntries[0] == C::SLOT_COUNT);
 

@@ -143,6 +143,8 @@ SAME(C, bio_set_data, BIO_set_data);
 SAME(C, x509_check_host, X509_check_host);
 SAME(C, x509_check_ip_asc, X509_check_ip_asc);
 SAME(C, openssl_version_num, OpenSSL_version_num);
+SAME(C, pkcs12_free, PKCS12_free);
+SAME(C, sk_free, OPENSSL_sk_free);
 
 using P = ZuCipherCallMapper;
 SAME(P, evp_cipher_ctx_new, EVP_CIPHER_CTX_new);
@@ -179,6 +181,22 @@ SAME(P, evp_decryptfinal_ex, EVP_DecryptFinal_ex);
 
 // The constants the wrappers pass for OpenSSL's macros.
 static_assert(ZU_SSL_CTRL_MODE == SSL_CTRL_MODE);
+static_assert(ZU_TLS1_2_VERSION == TLS1_2_VERSION);
+static_assert(ZU_SSL_MODE_AUTO_RETRY == SSL_MODE_AUTO_RETRY);
+static_assert(ZU_SSL_VERIFY_NONE == SSL_VERIFY_NONE);
+static_assert(ZU_SSL_VERIFY_PEER == SSL_VERIFY_PEER);
+static_assert(ZU_SSL_ERROR_SYSCALL == SSL_ERROR_SYSCALL);
+static_assert(ZU_SSL_FILETYPE_PEM == SSL_FILETYPE_PEM);
+static_assert(ZU_SSL_FILETYPE_ASN1 == SSL_FILETYPE_ASN1);
+static_assert(ZU_X509_V_FLAG_CB_ISSUER_CHECK == X509_V_FLAG_CB_ISSUER_CHECK);
+static_assert(ZU_X509_CHECK_FLAG_ALWAYS_CHECK_SUBJECT == X509_CHECK_FLAG_ALWAYS_CHECK_SUBJECT);
+static_assert(ZU_X509_CHECK_FLAG_NO_WILDCARDS == X509_CHECK_FLAG_NO_WILDCARDS);
+static_assert(ZU_BIO_CB_READ == BIO_CB_READ);
+static_assert(ZU_BIO_CTRL_FLUSH == BIO_CTRL_FLUSH);
+static_assert(ZU_BIO_C_SET_FILENAME == BIO_C_SET_FILENAME);
+static_assert(ZU_BIO_CLOSE == BIO_CLOSE);
+static_assert(ZU_BIO_FP_READ == BIO_FP_READ);
+static_assert(ZU_BIO_TYPE_SOURCE_SINK == BIO_TYPE_SOURCE_SINK);
 static_assert(ZU_SSL_CTRL_SET_TLSEXT_HOSTNAME == SSL_CTRL_SET_TLSEXT_HOSTNAME);
 static_assert(ZU_SSL_CTRL_SET_MIN_PROTO_VERSION == SSL_CTRL_SET_MIN_PROTO_VERSION);
 static_assert(sizeof(RC4_KEY) == 1032);

@@ -51,6 +51,9 @@ class ZU_EXPORT ZuTCPIP : public ZuSock {
   static int initSocketAPI();
   // The error for status (when the pipe reports), SQLSTATE 08S01.
   void addNetLibError(ZuNetStatus status, int32_t systemError);
+  // The host the last openPipe connected to, leading blanks skipped; ""
+  // before any. A TLS pipe checks the server's certificate against it.
+  const char* getHostName() const { return hostName != nullptr ? hostName : ""; }
 
   char portTag[4] = {};        // "PORT" once a connection opened
   int32_t localPort = 0;       // of the open connection, -1 if unknown
@@ -75,7 +78,10 @@ class ZU_EXPORT ZuTCPIP : public ZuSock {
   int socketOf() const;
 
  private:
+  void rememberHost(const char* name);
+
   int32_t ownsConnection = 1;
+  char* hostName = nullptr;  // heap copy, owned
 };
 
 // Process-wide resolver state, complete once initSocketAPI has returned.

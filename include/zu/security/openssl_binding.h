@@ -57,6 +57,26 @@ enum : int {
   ZU_SSL_CTRL_SET_MIN_PROTO_VERSION = 123,
 };
 
+// OpenSSL's values that the TLS pipes pass or compare.
+enum : int {
+  ZU_TLS1_2_VERSION = 0x0303,
+  ZU_SSL_MODE_AUTO_RETRY = 0x04,
+  ZU_SSL_VERIFY_NONE = 0,
+  ZU_SSL_VERIFY_PEER = 1,
+  ZU_SSL_ERROR_SYSCALL = 5,
+  ZU_SSL_FILETYPE_PEM = 1,
+  ZU_SSL_FILETYPE_ASN1 = 2,
+  ZU_X509_V_FLAG_CB_ISSUER_CHECK = 0x0,  // OpenSSL 3 no longer reports issuer checks
+  ZU_X509_CHECK_FLAG_ALWAYS_CHECK_SUBJECT = 0x1,
+  ZU_X509_CHECK_FLAG_NO_WILDCARDS = 0x2,
+  ZU_BIO_CB_READ = 0x02,
+  ZU_BIO_CTRL_FLUSH = 11,
+  ZU_BIO_C_SET_FILENAME = 108,
+  ZU_BIO_CLOSE = 0x01,
+  ZU_BIO_FP_READ = 0x02,
+  ZU_BIO_TYPE_SOURCE_SINK = 0x0400,
+};
+
 // The library file derived from the module name (BZUHINST), which holds
 // every entry of the three lists: "lib" + the first two characters of the
 // base name + "ssl" + its last two (a final "r" or "R" not counted) + ".so";
@@ -233,6 +253,10 @@ class ZU_EXPORT ZuSSLCallMapper : public UtlLibCallMapper {
   long ssl_ctx_set_mode(ssl_ctx_st* c, long mode) const {
     return ssl_ctx_ctrl(c, ZU_SSL_CTRL_MODE, mode, nullptr);
   }
+  // version: as ssl_set_min_proto_version; 1 on success.
+  long ssl_ctx_set_min_proto_version(ssl_ctx_st* c, int version) const {
+    return ssl_ctx_ctrl(c, ZU_SSL_CTRL_SET_MIN_PROTO_VERSION, version, nullptr);
+  }
   long ssl_ctrl(ssl_st* s, int command, long larg, void* parg) const {
     return fn<long (*)(ssl_st*, int, long, void*)>(SLOT_SSL_CTRL)(s, command, larg, parg);
   }
@@ -327,6 +351,8 @@ class ZU_EXPORT ZuCryptoCallMapper : public UtlLibCallMapper {
     SLOT_X509_CHECK_HOST,
     SLOT_X509_CHECK_IP_ASC,
     SLOT_OPENSSL_VERSION_NUM,
+    SLOT_PKCS12_FREE,
+    SLOT_SK_FREE,
     SLOT_COUNT
   };
 
@@ -512,6 +538,10 @@ class ZU_EXPORT ZuCryptoCallMapper : public UtlLibCallMapper {
     return fn<int (*)(x509_st*, const char*, unsigned int)>(SLOT_X509_CHECK_IP_ASC)(x, address, flags);
   }
   unsigned long openssl_version_num() const { return fn<unsigned long (*)()>(SLOT_OPENSSL_VERSION_NUM)(); }
+  void pkcs12_free(PKCS12_st* p12) const { fn<void (*)(PKCS12_st*)>(SLOT_PKCS12_FREE)(p12); }
+  // Frees the stack only; its certificates are freed one by one first.
+  void sk_x509_free(stack_st_X509* s) const { skFree(reinterpret_cast<stack_st*>(s)); }
+  void sk_free(stack_st* s) const { skFree(s); }
 
  private:
   static constexpr uint64_t kAllAlgorithmsWithConfig = 0x04 | 0x08 | 0x40;
@@ -519,6 +549,7 @@ class ZU_EXPORT ZuCryptoCallMapper : public UtlLibCallMapper {
   void* skValue(const stack_st* s, int i) const {
     return fn<void* (*)(const stack_st*, int)>(SLOT_SK_VALUE)(s, i);
   }
+  void skFree(stack_st* s) const { fn<void (*)(stack_st*)>(SLOT_SK_FREE)(s); }
 
   const char* seedFile_ = nullptr;  // the caller's; not copied
   int32_t seedCount_ = 0;

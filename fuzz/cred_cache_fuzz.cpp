@@ -13,39 +13,8 @@
 #include "zu/core/error.h"
 #include "zu/security/cred_cache.h"
 
-namespace {
-
-// One scratch file for every input of the run, removed at exit.
-struct ScratchFile {
-  ScratchFile() {
-    char pattern[] = "/tmp/zu-ccache-fuzz-XXXXXX";
-    int descriptor = mkstemp(pattern);
-    zufuzz::check(descriptor >= 0);
-    close(descriptor);
-    path = pattern;
-  }
-  ~ScratchFile() { unlink(path.c_str()); }
-  std::string path;
-};
-
-const std::string& scratchFile() {
-  static const ScratchFile file;
-  return file.path;
-}
-
-void fails(int result, ZuErrorList& errors) {
-  zufuzz::check(result == 0 || result == 1);
-  if (result == 1) zufuzz::check(errors.getCount() > 0 || errors.isExistingError());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = scratchFile();
-  FILE* file = fopen(path.c_str(), "wb");
-  zufuzz::check(file != nullptr);
-  zufuzz::check(size == 0 || fwrite(data, 1, size, file) == size);
-  fclose(file);
+  const std::string& path = zufuzz::inputAsFile(data, size);
 
   ZuErrorList errors(nullptr, 1);
   zufuzz::check(ZuErrorKeeper::setErrorList(&errors) == 0);
@@ -62,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t ticketLength = 999;
     int result = cache.getTicketGrantingTicket(realm, sizeof realm, &realmLength, user, sizeof user,
                                                &userLength, ticket, sizeof ticket, &ticketLength, key, times);
-    fails(result, errors);
+    zufuzz::checkResult(result, errors);
     if (result == 0) {
       zufuzz::check(realmLength < sizeof realm && strlen(realm) <= realmLength);
       zufuzz::check(userLength < sizeof user && strlen(user) <= userLength);
@@ -72,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // ticket or from the first entry.
     const int32_t types[] = {0, 1, 3};
     for (int32_t type : types) {
-      fails(cache.getSessionKey("alice", 5, "HTTP", 4, type, key, times), errors);
+      zufuzz::checkResult(cache.getSessionKey("alice", 5, "HTTP", 4, type, key, times), errors);
     }
     ZuCredCache fresh;
     zufuzz::check(fresh.init(path.c_str()) == 0);
-    fails(fresh.getSessionKey("alice", 5, "krbtgt", 6, 0, key, nullptr), errors);
+    zufuzz::checkResult(fresh.getSessionKey("alice", 5, "krbtgt", 6, 0, key, nullptr), errors);
   }
   zufuzz::check(ZuErrorKeeper::giveUpErrorList() == &errors);
   return 0;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "zu/core/error.h"
+
 namespace zufuzz {
 
 // A broken promise is a crash the fuzzer reports with its input.
@@ -76,6 +78,34 @@ inline bool useGbkLocale(const std::string& dir) {
   }
   setenv("LOCPATH", dir.c_str(), 1);
   return std::setlocale(LC_CTYPE, "zh_CN.GBK") != nullptr;
+}
+
+// The input as the content of one scratch file kept for the whole run and
+// removed at exit; returns its path. For readers that take a file name.
+inline const std::string& inputAsFile(const uint8_t* data, size_t size) {
+  struct ScratchFile {
+    ScratchFile() {
+      char pattern[] = "/tmp/zu-fuzz-XXXXXX";
+      int descriptor = mkstemp(pattern);
+      check(descriptor >= 0);
+      close(descriptor);
+      path = pattern;
+    }
+    ~ScratchFile() { unlink(path.c_str()); }
+    std::string path;
+  };
+  static const ScratchFile file;
+  FILE* out = fopen(file.path.c_str(), "wb");
+  check(out != nullptr);
+  check(size == 0 || fwrite(data, 1, size, out) == size);
+  fclose(out);
+  return file.path;
+}
+
+// A result is 0 or 1, and a failure left its reason in the list.
+inline void checkResult(int result, ZuErrorList& errors) {
+  check(result == 0 || result == 1);
+  if (result == 1) check(errors.getCount() > 0 || errors.isExistingError());
 }
 
 }  // namespace zufuzz

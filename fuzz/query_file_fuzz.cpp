@@ -11,62 +11,32 @@
 #include "zu/core/error.h"
 #include "zu/parse/query_file.h"
 
-namespace {
-
-struct ScratchFile {
-  ScratchFile() {
-    char pattern[] = "/tmp/zu-query-fuzz-XXXXXX";
-    int descriptor = mkstemp(pattern);
-    zufuzz::check(descriptor >= 0);
-    close(descriptor);
-    path = pattern;
-  }
-  ~ScratchFile() { unlink(path.c_str()); }
-  std::string path;
-};
-
-const std::string& scratchFile() {
-  static const ScratchFile file;
-  return file.path;
-}
-
-void fails(int result, ZuErrorList& errors) {
-  zufuzz::check(result == 0 || result == 1);
-  if (result == 1) zufuzz::check(errors.getCount() > 0 || errors.isExistingError());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 65536) return 0;
-  const std::string& path = scratchFile();
-  FILE* file = fopen(path.c_str(), "wb");
-  zufuzz::check(file != nullptr);
-  zufuzz::check(size == 0 || fwrite(data, 1, size, file) == size);
-  fclose(file);
+  const std::string& path = zufuzz::inputAsFile(data, size);
 
   ZuErrorList errors(nullptr, 1);
   zufuzz::check(ZuErrorKeeper::setErrorList(&errors) == 0);
   {
     ZuQueryFile query;
     int opened = query.openFile(reinterpret_cast<const unsigned char*>(path.c_str()));
-    fails(opened, errors);
+    zufuzz::checkResult(opened, errors);
     if (opened == 0) {
       zufuzz::check(query.getDbType() != nullptr && query.getDbType()[0] != 0);
       ZuString text(ZU_CP_ANSI);
-      fails(query.getSqlStmt(&text), errors);
+      zufuzz::checkResult(query.getSqlStmt(&text), errors);
       for (uint32_t type = 0; type < 4; ++type) {
         int result = query.getSectionChunk(static_cast<ZuQueryFile::SectionType>(type), &text);
-        fails(result, errors);
+        zufuzz::checkResult(result, errors);
         if (result == 0 && text.length != 0) {
           zufuzz::check(text.length >= 2 && text.data[text.length - 1] == '\n' &&
                         text.data[text.length - 2] == '\n');
         }
       }
       unsigned int exists = 2;
-      fails(query.doesSectionExist(reinterpret_cast<const unsigned char*>("x"), &exists), errors);
+      zufuzz::checkResult(query.doesSectionExist(reinterpret_cast<const unsigned char*>("x"), &exists), errors);
       uint32_t offset = 0;
-      fails(query.getFirstSectionOffset(&offset), errors);
+      zufuzz::checkResult(query.getFirstSectionOffset(&offset), errors);
       zufuzz::check(offset <= size);
       ZuString description(ZU_CP_ANSI);
       if (query.getDescription(&description) == 0) zufuzz::check(description.length <= 281);

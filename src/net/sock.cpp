@@ -174,45 +174,24 @@ int ZuSock::write(const void* data, uint32_t length) {
 }
 
 void ZuSock::logDataStream(const void* data, uint32_t length, int32_t kind, int32_t extra) {
+  // The heading of each kind, by its number: the length fills the first
+  // number, extra the second where there is one.
+  static const char* const kHeadings[] = {
+      "Sending %d bytes\n",
+      "Reading %d bytes (requested %d)\n",
+      "Changed SO_RCVBUF from %d to %d\n",
+      "Failed to change SO_RCVBUF from %d to %d\n",
+      "SO_RCVBUF is %d\n",
+      "Changed SO_SNDBUF from %d to %d\n",
+      "Failed to change SO_SNDBUF from %d to %d\n",
+      "SO_SNDBUF is %d\n",
+      "%d desired, SO_RCVBUF is %d, \n",
+      "%d desired. SO_SNDBUF is %d\n",
+  };
+  static_assert(sizeof kHeadings / sizeof kHeadings[0] == ZU_NETLOG_SNDBUF_DESIRED + 1);
+  if (kind < 0 || kind > ZU_NETLOG_SNDBUF_DESIRED) return;
   char heading[96];
-  int size = 0;
-  int32_t count = static_cast<int32_t>(length);
-  switch (kind) {
-    case ZU_NETLOG_SEND:
-      size = snprintf(heading, sizeof heading, "Sending %d bytes\n", count);
-      break;
-    case ZU_NETLOG_RECEIVE:
-      size = snprintf(heading, sizeof heading, "Reading %d bytes (requested %d)\n", count, extra);
-      break;
-    case ZU_NETLOG_RCVBUF_CHANGED:
-      size = snprintf(heading, sizeof heading, "Changed SO_RCVBUF from %d to %d\n", count, extra);
-      break;
-    case ZU_NETLOG_RCVBUF_REFUSED:
-      size = snprintf(heading, sizeof heading, "Failed to change SO_RCVBUF from %d to %d\n", count,
-                      extra);
-      break;
-    case ZU_NETLOG_RCVBUF:
-      size = snprintf(heading, sizeof heading, "SO_RCVBUF is %d\n", count);
-      break;
-    case ZU_NETLOG_SNDBUF_CHANGED:
-      size = snprintf(heading, sizeof heading, "Changed SO_SNDBUF from %d to %d\n", count, extra);
-      break;
-    case ZU_NETLOG_SNDBUF_REFUSED:
-      size = snprintf(heading, sizeof heading, "Failed to change SO_SNDBUF from %d to %d\n", count,
-                      extra);
-      break;
-    case ZU_NETLOG_SNDBUF:
-      size = snprintf(heading, sizeof heading, "SO_SNDBUF is %d\n", count);
-      break;
-    case ZU_NETLOG_RCVBUF_DESIRED:
-      size = snprintf(heading, sizeof heading, "%d desired, SO_RCVBUF is %d, \n", count, extra);
-      break;
-    case ZU_NETLOG_SNDBUF_DESIRED:
-      size = snprintf(heading, sizeof heading, "%d desired. SO_SNDBUF is %d\n", count, extra);
-      break;
-    default:
-      return;
-  }
+  int size = snprintf(heading, sizeof heading, kHeadings[kind], static_cast<int32_t>(length), extra);
   write(heading, static_cast<uint32_t>(size));
 
   bool dump = (loggingFlags & ZU_NETLOG_NO_DUMPS) == 0 &&

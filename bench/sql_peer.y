@@ -109,7 +109,7 @@ opt_column_list: %empty { $$ = NULL; }
     | '(' column_list ')' { $$ = N(0, 3, $1, $2, $3); }
     ;
 insert_source: VALUES '(' insert_values ')' { $$ = N(0, 4, $1, $2, $3, $4); }
-    | query_specification
+    | query_block
     ;
 insert_values: insert_value { $$ = N(0, 1, $1); }
     | insert_values ',' insert_value { $$ = peerAdd($1, 2, $2, $3); }
@@ -124,10 +124,10 @@ set_clauses: set_clause { $$ = N(0, 1, $1); }
     ;
 set_clause: column_name '=' insert_value { $$ = N(1015, 3, $1, $2, $3); }
     ;
-select_statement: query_specification unions opt_order { $$ = N(1016, 3, $1, $2, $3); }
+select_statement: query_block unions opt_order { $$ = N(1016, 3, $1, $2, $3); }
     ;
 unions: %empty { $$ = NULL; }
-    | unions UNION opt_all query_specification { $$ = $1 ? peerAdd($1, 3, $2, $3, $4) : N(0, 3, $2, $3, $4); }
+    | unions UNION opt_all query_block { $$ = $1 ? peerAdd($1, 3, $2, $3, $4) : N(0, 3, $2, $3, $4); }
     ;
 opt_all: %empty { $$ = NULL; }
     | ALL
@@ -135,17 +135,17 @@ opt_all: %empty { $$ = NULL; }
 opt_order: %empty { $$ = NULL; }
     | ORDER BY sort_list { $$ = N(0, 3, $1, $2, $3); }
     ;
-sort_list: sort_specification { $$ = N(0, 1, $1); }
-    | sort_list ',' sort_specification { $$ = peerAdd($1, 2, $2, $3); }
+sort_list: sort_key { $$ = N(0, 1, $1); }
+    | sort_list ',' sort_key { $$ = peerAdd($1, 2, $2, $3); }
     ;
-sort_specification: NUMBER opt_direction { $$ = N(1038, 2, $1, $2); }
+sort_key: NUMBER opt_direction { $$ = N(1038, 2, $1, $2); }
     | column_reference opt_direction { $$ = N(1038, 2, $1, $2); }
     ;
 opt_direction: %empty { $$ = NULL; }
     | ASC
     | DESC
     ;
-query_specification: SELECT opt_quantifier select_list FROM table_references opt_where opt_group opt_having
+query_block: SELECT opt_quantifier select_list FROM table_references opt_where opt_group opt_having
       { $$ = N(1017, 8, $1, $2, $3, $4, $5, $6, $7, $8); }
     ;
 opt_quantifier: %empty { $$ = NULL; }
@@ -220,14 +220,14 @@ boolean_factor: boolean_primary { $$ = N(1031, 1, $1); }
 boolean_primary: predicate { $$ = N(1032, 1, $1); }
     | '(' search_condition ')' { $$ = N(1032, 3, $1, $2, $3); }
     ;
-predicate: EXISTS '(' query_specification ')' { $$ = N(1033, 4, $1, $2, $3, $4); }
+predicate: EXISTS '(' query_block ')' { $$ = N(1033, 4, $1, $2, $3, $4); }
     | expression predicate_tail { $$ = N(1033, 2, $1, $2); }
     ;
 predicate_tail: comparison_operator expression { $$ = N(1034, 2, $1, $2); }
-    | comparison_operator quantifier '(' query_specification ')' { $$ = N(1034, 5, $1, $2, $3, $4, $5); }
-    | comparison_operator '(' query_specification ')' { $$ = N(1034, 4, $1, $2, $3, $4); }
+    | comparison_operator quantifier '(' query_block ')' { $$ = N(1034, 5, $1, $2, $3, $4, $5); }
+    | comparison_operator '(' query_block ')' { $$ = N(1034, 4, $1, $2, $3, $4); }
     | opt_not LIKE pattern opt_escape { $$ = N(1034, 4, $1, $2, $3, $4); }
-    | opt_not IN '(' query_specification ')' { $$ = N(1034, 5, $1, $2, $3, $4, $5); }
+    | opt_not IN '(' query_block ')' { $$ = N(1034, 5, $1, $2, $3, $4, $5); }
     | opt_not IN '(' value_list ')' { $$ = N(1034, 5, $1, $2, $3, $4, $5); }
     | opt_not BETWEEN expression AND expression { $$ = N(1034, 5, $1, $2, $3, $4, $5); }
     | IS NULL_ { $$ = N(1034, 2, $1, $2); }

@@ -37,10 +37,10 @@ inline const resourceElement kKeywords[] = {
 enum Production : uint16_t {
   GOAL = 1000, STATEMENT, CREATE_TABLE_STATEMENT, TABLE_ELEMENT, COLUMN_DEFINITION, DEFAULT_VALUE,
   COLUMN_CONSTRAINT, TABLE_CONSTRAINT, COLUMN_LIST, DATA_TYPE, DROP_TABLE_STATEMENT, DELETE_STATEMENT,
-  INSERT_STATEMENT, INSERT_VALUE, UPDATE_STATEMENT, SET_CLAUSE, SELECT_STATEMENT, QUERY_SPECIFICATION,
+  INSERT_STATEMENT, INSERT_VALUE, UPDATE_STATEMENT, SET_CLAUSE, SELECT_STATEMENT, QUERY_BLOCK,
   SELECT_LIST, SELECT_SUBLIST, QUALIFIED_STAR, COLUMN_ALIAS, TABLE_REFERENCE, OUTER_JOIN, JOIN_TABLE,
   JOIN_TYPE, CORRELATION_NAME, TABLE_NAME, COLUMN_NAME, SEARCH_CONDITION, BOOLEAN_TERM, BOOLEAN_FACTOR,
-  BOOLEAN_PRIMARY, PREDICATE, PREDICATE_TAIL, COMPARISON_OPERATOR, PATTERN, VALUE_LIST, SORT_SPECIFICATION,
+  BOOLEAN_PRIMARY, PREDICATE, PREDICATE_TAIL, COMPARISON_OPERATOR, PATTERN, VALUE_LIST, SORT_KEY,
   EXPRESSION, TERM, FACTOR, PRIMARY_, COLUMN_REFERENCE, SET_FUNCTION, FUNCTION_ESCAPE, FUNCTION_CALL,
   FUNCTION_NAME, LITERAL, STRING_LITERAL, UNSIGNED_NUMBER, DATETIME_ESCAPE,
 };
@@ -69,19 +69,19 @@ inline const resourceElement kProductions[] = {
     {"drop-table-statement ::= DROP TABLE table-name", DROP_TABLE_STATEMENT},
     {"delete-statement ::= DELETE FROM table-name [ WHERE search-condition ]", DELETE_STATEMENT},
     {"insert-statement ::= INSERT INTO table-name [ \\( column-list \\) ]"
-     " { VALUES \\( insert-value { \\, insert-value }* \\) | query-specification }",
+     " { VALUES \\( insert-value { \\, insert-value }* \\) | query-block }",
      INSERT_STATEMENT},
     {"insert-value ::= expression | NULL", INSERT_VALUE},
     {"update-statement ::= UPDATE table-name SET set-clause { \\, set-clause }* [ WHERE search-condition ]",
      UPDATE_STATEMENT},
     {"set-clause ::= column-name \\= insert-value", SET_CLAUSE},
-    {"select-statement ::= query-specification { UNION [ ALL ] query-specification }*"
-     " [ ORDER BY sort-specification { \\, sort-specification }* ]",
+    {"select-statement ::= query-block { UNION [ ALL ] query-block }*"
+     " [ ORDER BY sort-key { \\, sort-key }* ]",
      SELECT_STATEMENT},
-    {"query-specification ::= SELECT [ ALL | DISTINCT ] select-list"
+    {"query-block ::= SELECT [ ALL | DISTINCT ] select-list"
      " FROM table-reference { \\, table-reference }* [ WHERE search-condition ]"
      " [ GROUP BY column-reference { \\, column-reference }* ] [ HAVING search-condition ]",
-     QUERY_SPECIFICATION},
+     QUERY_BLOCK},
     {"select-list ::= \\* | select-sublist { \\, select-sublist }*", SELECT_LIST},
     {"select-sublist ::= expression [ [ AS ] column-alias ] | qualified-star", SELECT_SUBLIST},
     {"qualified-star ::= alphanum \\. \\*", QUALIFIED_STAR},
@@ -97,15 +97,15 @@ inline const resourceElement kProductions[] = {
     {"boolean-term ::= boolean-factor { AND boolean-factor }*", BOOLEAN_TERM},
     {"boolean-factor ::= [ NOT ] boolean-primary", BOOLEAN_FACTOR},
     {"boolean-primary ::= predicate | \\( search-condition \\)", BOOLEAN_PRIMARY},
-    {"predicate ::= EXISTS \\( query-specification \\) | expression predicate-tail", PREDICATE},
-    {"predicate-tail ::= comparison-operator { expression | [ ALL | ANY | SOME ] \\( query-specification \\) }"
-     " | [ NOT ] { LIKE pattern [ ESCAPE pattern ] | IN \\( { query-specification | value-list } \\)"
+    {"predicate ::= EXISTS \\( query-block \\) | expression predicate-tail", PREDICATE},
+    {"predicate-tail ::= comparison-operator { expression | [ ALL | ANY | SOME ] \\( query-block \\) }"
+     " | [ NOT ] { LIKE pattern [ ESCAPE pattern ] | IN \\( { query-block | value-list } \\)"
      " | BETWEEN expression AND expression } | IS [ NOT ] NULL",
      PREDICATE_TAIL},
     {"comparison-operator ::= \\= | \\< [ \\= | \\> ] | \\> [ \\= ] | \\! \\=", COMPARISON_OPERATOR},
     {"pattern ::= string-literal | \\? | USER", PATTERN},
     {"value-list ::= expression { \\, expression }*", VALUE_LIST},
-    {"sort-specification ::= { number | column-reference } [ ASC | DESC ]", SORT_SPECIFICATION},
+    {"sort-key ::= { number | column-reference } [ ASC | DESC ]", SORT_KEY},
     {"expression ::= term { { \\+ | \\- | \\| \\| } term }*", EXPRESSION},
     {"term ::= factor { { \\* | \\/ } factor }*", TERM},
     {"factor ::= [ \\+ | \\- ] primary", FACTOR},

@@ -11,7 +11,7 @@ constexpr uint32_t kLargestPacket = 65535;  // the 16-bit length field
 
 // TLS record types: alert, handshake, application data, and an SSL 2 hello.
 bool endsPacket(unsigned char type) { return type == 21 || type == 22 || type == 23 || type == 0x80; }
-constexpr unsigned char kChangeCipherSpec = 20;
+constexpr unsigned char kCipherChangeRecord = 20;
 
 void putHeader(unsigned char* header, uint32_t packetLength) {
   header[0] = kPreLoginType;
@@ -47,7 +47,7 @@ bool sendWithPending(ZuPreLoginState& state, ZuPreLoginIo& io, const unsigned ch
     sent = sendAll(io, header, kPreLoginHeader);
   }
   state.pendingLength = 0;
-  state.changeCipherSpec = 0;
+  state.cipherChangePending = 0;
   if (!sent || !sendAll(io, record, first)) return false;
   record += first;
   length -= first;
@@ -75,13 +75,13 @@ int zuPreLoginFlush(ZuPreLoginState& state, ZuPreLoginIo& io) {
   if (state.framingMode != ZuPreLoginState::WRAPPED || state.pendingLength == 0) return 0;
   bool sent = sendAll(io, state.pending, state.pendingLength);
   state.pendingLength = 0;
-  state.changeCipherSpec = 0;
+  state.cipherChangePending = 0;
   return sent ? 0 : 1;
 }
 
 void zuPreLoginClear(ZuPreLoginState& state) {
   state.pendingLength = 0;
-  state.changeCipherSpec = 0;
+  state.cipherChangePending = 0;
   state.incomingLeft = 0;
 }
 
@@ -103,7 +103,7 @@ int32_t zuPreLoginWrite(ZuPreLoginState& state, ZuPreLoginIo& io, const unsigned
     if (state.pendingLength > 0 && state.pendingLength + length > ZU_PRELOGIN_PACKET) {
       bool sent = sendAll(io, state.pending, state.pendingLength);
       state.pendingLength = 0;
-      state.changeCipherSpec = 0;
+      state.cipherChangePending = 0;
       if (!sent) return -1;
     }
     if (kPreLoginHeader + length <= ZU_PRELOGIN_PACKET) {
@@ -114,7 +114,7 @@ int32_t zuPreLoginWrite(ZuPreLoginState& state, ZuPreLoginIo& io, const unsigned
       memcpy(state.pending + state.pendingLength, record, length);
       state.pendingLength += length;
       setLength(state.pending, state.pendingLength);
-      if (record[0] == kChangeCipherSpec) state.changeCipherSpec = 1;
+      if (record[0] == kCipherChangeRecord) state.cipherChangePending = 1;
       return static_cast<int32_t>(length);
     }
     // Larger than a pending packet can hold: sent at once.

@@ -70,10 +70,10 @@ TEST_F(SqlGrammarTest, TreesOfChosenStatements) {
        "))))))))))) ;)"},
       // t.* is tried as an expression first, then as a qualified star.
       {"SELECT t.* FROM t",
-       "goal(statement(select-statement(query-specification(SELECT select-list(select-sublist("
+       "goal(statement(select-statement(query-block(SELECT select-list(select-sublist("
        "qualified-star(t . *))) FROM table-reference(table-name(t))))))"},
       {"SELECT {fn UCASE(n)} FROM {oj a LEFT OUTER JOIN b ON x = y}",
-       "goal(statement(select-statement(query-specification(SELECT select-list(select-sublist(expression(term("
+       "goal(statement(select-statement(query-block(SELECT select-list(select-sublist(expression(term("
        "factor(primary(function-escape({ fn function-call(function-name(UCASE) ( expression(term(factor(primary("
        "column-reference(n))))) )) }))))))) FROM table-reference({ oj outer-join(join-table(table-name(a)) "
        "join-type(LEFT OUTER) JOIN join-table(table-name(b)) ON search-condition(boolean-term(boolean-factor("

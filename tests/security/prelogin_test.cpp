@@ -74,23 +74,23 @@ TEST(PreLoginWrite, AHandshakeRecordLeavesAsOnePacket) {
   EXPECT_EQ(0u, f.state.pendingLength);
 }
 
-// A change-cipher-spec record waits for the finished record that follows
+// A record switching ciphers waits for the finished record that follows
 // and leaves in the same packet.
-TEST(PreLoginWrite, ChangeCipherSpecAndFinishedShareAPacket) {
+TEST(PreLoginWrite, CipherChangeAndFinishedShareAPacket) {
   Framing f;
   ScriptedIo io;
   Bytes change = record(20, 6);
   Bytes finished = record(22, 45);
   EXPECT_EQ(6, write(f, io, change));
   EXPECT_EQ("", io.sent);
-  EXPECT_EQ(1, f.state.changeCipherSpec);
+  EXPECT_EQ(1, f.state.cipherChangePending);
   EXPECT_EQ(45, write(f, io, finished));
   EXPECT_EQ(header(0x12, 8 + 6 + 45) + change + finished, io.sent);
-  EXPECT_EQ(0, f.state.changeCipherSpec);
+  EXPECT_EQ(0, f.state.cipherChangePending);
 }
 
-// Several records handed over in one write, as OpenSSL does with the change
-// of cipher spec and the finished record: held until the flush.
+// Several records handed over in one write, as OpenSSL does with the record
+// switching ciphers and the finished record: held until the flush.
 TEST(PreLoginWrite, RecordsHeldBackLeaveOnFlush) {
   Framing f;
   ScriptedIo io;

@@ -202,7 +202,7 @@ TEST_F(PreLoginTls, PlainThenWrappedHandshakeThenPlainRecords) {
   EXPECT_EQ("PRELOGIN?", peer.plainSeen);
   EXPECT_TRUE(peer.handshakeDone);
   EXPECT_EQ("ping and bye", peer.echoed);
-  // The client hello in one packet; the change of cipher spec and the
+  // The client hello in one packet; the record switching ciphers and the
   // finished record together in the last.
   ASSERT_EQ(2u, peer.packets.size());
   checkHeaders(peer.packets);

@@ -217,7 +217,7 @@ enum ZuStateId : uint16_t {
   ZU_STATE_ID_01004 = 4,   // string data, right truncated
   ZU_STATE_ID_08001 = 21,  // client unable to establish connection
   ZU_STATE_ID_08S01 = 27,  // communication link failure
-  ZU_STATE_ID_28000 = 46,  // invalid authorization specification
+  ZU_STATE_ID_28000 = 46,  // authorization refused
   ZU_STATE_ID_22018 = 41,  // invalid character value for cast
   ZU_STATE_ID_HY000 = 60,  // general error
   ZU_STATE_ID_HYT00 = 103, // timeout expired

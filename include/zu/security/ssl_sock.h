@@ -169,7 +169,7 @@ class ZU_EXPORT ZuSSLSock : public ZuTCPIP {
 struct ZuPreLoginState {
   enum : int32_t { PLAIN = 0, WRAPPED = 1, UNWRAPPED = 2 };
   int32_t framingMode = PLAIN;
-  int32_t changeCipherSpec = 0;    // a change-cipher-spec record is pending
+  int32_t cipherChangePending = 0;    // a record switching ciphers is pending
   uint32_t incomingLeft = 0;       // bytes of the current incoming packet still to come
   uint32_t pendingLength = 0;      // bytes of the pending outgoing packet, its header included
   unsigned char* pending = nullptr;  // ZU_PRELOGIN_PACKET bytes, made on first need

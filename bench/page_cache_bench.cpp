@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "warm_file.h"
 #include "zu/bos/page_cache.h"
 
 namespace {
@@ -21,37 +22,12 @@ constexpr uint32_t kOffsets = 4096;
 constexpr uint32_t kInCache = 512 * 1024;
 constexpr uint32_t kSpread = 8 * 1024 * 1024;
 
-std::vector<uint32_t> offsets(uint32_t span) {
-  std::vector<uint32_t> out(kOffsets);
-  std::mt19937 random(span);
-  for (auto& o : out) o = (random() % (span / kRecord)) * kRecord;
-  return out;
-}
-
-// A temporary file written over the span and left in the system's cache.
-class BenchFile {
- public:
-  explicit BenchFile(uint32_t span) {
-    char name[] = "/tmp/zubenchXXXXXX";
-    fd_ = mkstemp(name);
-    if (fd_ < 0) std::abort();
-    unlink(name);
-    std::vector<unsigned char> bytes(span, 3);
-    if (pwrite(fd_, bytes.data(), span, 0) != static_cast<ssize_t>(span)) std::abort();
-  }
-  ~BenchFile() { close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 template <uint32_t span>
 void read_zu(benchmark::State& state) {
-  BenchFile file(span);
+  zubench::WarmFile file(span, 3);
   void* cache = bvmInit(kChunks);
   if (cache == nullptr) std::abort();
-  std::vector<uint32_t> at = offsets(span);
+  std::vector<uint32_t> at = zubench::recordOffsets(kOffsets, span, kRecord);
   unsigned char record[kRecord];
   uint32_t got = 0;
   size_t i = 0;
@@ -65,8 +41,8 @@ void read_zu(benchmark::State& state) {
 
 template <uint32_t span>
 void read_peer(benchmark::State& state) {
-  BenchFile file(span);
-  std::vector<uint32_t> at = offsets(span);
+  zubench::WarmFile file(span, 3);
+  std::vector<uint32_t> at = zubench::recordOffsets(kOffsets, span, kRecord);
   unsigned char record[kRecord];
   size_t i = 0;
   for (auto _ : state) {

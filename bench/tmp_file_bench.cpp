@@ -12,41 +12,16 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "warm_file.h"
 #include "zu/stream/tmp_file.h"
 
 namespace {
 
 constexpr uint16_t kCache = 32768;
-constexpr uint32_t kRecord = 128;
+constexpr uint32_t kRecord = 128;  // a divisor of the page: records never cross one
 constexpr uint32_t kOffsets = 4096;
 constexpr uint32_t kInCache = 16384;
 constexpr uint32_t kSpread = 1 << 20;
-
-std::vector<uint32_t> offsets(uint32_t span) {
-  std::vector<uint32_t> out(kOffsets);
-  std::mt19937 random(span);
-  // Records never cross a page, as getContiguousSpace hands them out.
-  for (auto& o : out) o = (random() % (span / kRecord)) * kRecord;
-  return out;
-}
-
-// A temporary file written over the span and left in the page cache.
-class PeerFile {
- public:
-  explicit PeerFile(uint32_t span) {
-    char name[] = "/tmp/zubenchXXXXXX";
-    fd_ = mkstemp(name);
-    if (fd_ < 0) std::abort();
-    unlink(name);
-    std::vector<unsigned char> zeros(span, 0);
-    if (pwrite(fd_, zeros.data(), span, 0) != static_cast<ssize_t>(span)) std::abort();
-  }
-  ~PeerFile() { close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void warm(ZuTmpFile& file, uint32_t span) {
   std::vector<unsigned char> zeros(span, 1);
@@ -57,7 +32,7 @@ template <uint32_t span>
 void read_zu(benchmark::State& state) {
   ZuTmpFile file(kCache, 0);
   warm(file, span);
-  std::vector<uint32_t> at = offsets(span);
+  std::vector<uint32_t> at = zubench::recordOffsets(kOffsets, span, kRecord);
   unsigned char record[kRecord];
   size_t i = 0;
   for (auto _ : state) {
@@ -68,8 +43,8 @@ void read_zu(benchmark::State& state) {
 
 template <uint32_t span>
 void read_peer(benchmark::State& state) {
-  PeerFile file(span);
-  std::vector<uint32_t> at = offsets(span);
+  zubench::WarmFile file(span, 0);
+  std::vector<uint32_t> at = zubench::recordOffsets(kOffsets, span, kRecord);
   unsigned char record[kRecord];
   size_t i = 0;
   for (auto _ : state) {
@@ -82,7 +57,7 @@ template <uint32_t span>
 void write_zu(benchmark::State& state) {
   ZuTmpFile file(kCache, 0);
   warm(file, span);
-  std::vector<uint32_t> at = offsets(span);
+  std::vector<uint32_t> at = zubench::recordOffsets(kOffsets, span, kRecord);
   unsigned char record[kRecord] = {7};
   size_t i = 0;
   for (auto _ : state) {
@@ -93,8 +68,8 @@ void write_zu(benchmark::State& state) {
 
 template <uint32_t span>
 void write_peer(benchmark::State& state) {
-  PeerFile file(span);
-  std::vector<uint32_t> at = offsets(span);
+  zubench::WarmFile file(span, 0);
+  std::vector<uint32_t> at = zubench::recordOffsets(kOffsets, span, kRecord);
   unsigned char record[kRecord] = {7};
   size_t i = 0;
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bos/file_internal.h"
 #include "mds/wipe.h"
 #include "security/byte_cursor.h"
 #include "zu/bos/bos.h"
@@ -35,11 +36,11 @@ constexpr char kTicketGrantingService[] = "krbtgt";
 constexpr off_t kLargestFile = 0x7FFFFFFF;
 
 // Appends one line to the debug log, opened for each line so that a log
-// removed meanwhile is made again.
+// removed meanwhile is made again; never through a link.
 void debugLine(const char* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void debugLine(const char* log, const char* format, ...) {
   if (log == nullptr) return;
-  int descriptor = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int descriptor = bosOpenDescriptor(log, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (descriptor < 0) return;
   va_list arguments;
   va_start(arguments, format);

@@ -194,6 +194,10 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_SCAN_TOKEN_OUTSIDE = 7901,  // ZuScanner/ZuScannerW changeToken, insertToken: token past the text (offset, length)
   ZU_ERR_PARSE_LIMIT = 7902,          // ZuParser::parse: the step or open-choice budget ran out (steps, choices)
   ZU_ERR_QUERY_FILE_HEADER = 2720,   // ZuQueryFile::openFile: the header line is not a query file header (path)
+  ZU_ERR_QUERY_FILE_REPLACE = 2721,  // ZuQueryFile::saveToFile: the written copy could not be renamed over the target (path)
+  ZU_ERR_QUERY_DESCRIPTION_LONG = 7983, // ZuQueryFile::setDescription: longer than the description line holds (length, maximum)
+  ZU_ERR_QUERY_LINE_END = 7984,      // ZuQueryFile setters, ZufParam::getParamLine: a text holding a line end (what)
+  ZU_ERR_QUERY_PARAMETER_LINE = 7985, // ZufParam::initialize: not a "PARAMETER.ITEM" line (line)
   ZU_ERR_LINE_NO_SCRAMBLER = 7980,   // ZuFileByLine, ZuQueryFile: enciphered lines but the scrambler is not installed
   ZU_ERR_LINE_BUFFER_SMALL = 7981,   // ZuFileByLine::openFile: the line buffer is too small (size, minimum)
   ZU_ERR_DIALOG_TEXT_TOO_LONG = 7982, // makeDialogText: the text with its marker does not fit the buffer (size)

@@ -1,10 +1,13 @@
 // The query file reader on arbitrary files: every operation answers 0 or
-// 1, a failure always says why, and texts handed back are well formed.
+// 1, a failure always says why, and texts handed back are well formed. A
+// saved copy reads back with the same names, and with the same statement
+// where no line of it could be taken for a section or its end.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
@@ -40,6 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       zufuzz::check(offset <= size);
       ZuString description(ZU_CP_ANSI);
       if (query.getDescription(&description) == 0) zufuzz::check(description.length <= 281);
+
+      std::string saved = path + ".saved";
+      std::string stmt;
+      if (query.getSqlStmt(&text) == 0) stmt.assign(reinterpret_cast<const char*>(text.data), text.length);
+      int wrote = query.saveToFile(reinterpret_cast<const unsigned char*>(saved.c_str()));
+      zufuzz::checkResult(wrote, errors);
+      zufuzz::check(access((path + ".save$").c_str(), F_OK) != 0);
+      if (wrote == 0) {
+        ZuQueryFile reread;
+        zufuzz::check(reread.openFile(reinterpret_cast<const unsigned char*>(saved.c_str())) == 0);
+        zufuzz::check(std::strcmp(reread.getDbType(), query.getDbType()) == 0);
+        zufuzz::check((reread.getDbName() == nullptr) == (query.getDbName() == nullptr));
+        if (query.getDbName() != nullptr) zufuzz::check(std::strcmp(reread.getDbName(), query.getDbName()) == 0);
+        // A statement line ending in a semicolon or looking like a section
+        // header would end the statement early; text holds no NUL.
+        if (query.getDbName() != nullptr && stmt.find_first_of(std::string(";[\0", 3)) == std::string::npos) {
+          zufuzz::check(reread.getSqlStmt(&text) == 0);
+          zufuzz::check(std::string(reinterpret_cast<const char*>(text.data), text.length) == stmt);
+        }
+        std::remove(saved.c_str());
+      }
     }
   }
   ZuErrorKeeper::setErrorList(nullptr);

@@ -228,7 +228,7 @@ int ZufParam::initialize(ZuString& line) {
   return 0;
 }
 
-int ZuQueryFile::SectionInfo::compare(const ZuObject* other) const {
+int SectionInfo::compare(const ZuObject* other) const {
   const SectionInfo* that = static_cast<const SectionInfo*>(other);
   if (orderClass == PROBE || that->orderClass == PROBE) {
     uint32_t shorter = name.length < that->name.length ? name.length : that->name.length;
@@ -506,7 +506,7 @@ int ZuQueryFile::scanSections() {
   return 0;
 }
 
-ZuQueryFile::SectionInfo* ZuQueryFile::findSection(const char* name) {
+SectionInfo* ZuQueryFile::findSection(const char* name) {
   SectionInfo probe;
   probe.orderClass = SectionInfo::PROBE;
   if (setText(&probe.name, name) != 0) return nullptr;
@@ -882,6 +882,11 @@ int ZuQueryFile::saveToFile(const unsigned char* path) {
   size_t nameLength = std::strlen(name);
   if (nameLength == 0 || nameLength >= kPathArea - 2) {
     bosMapError(nameLength == 0 ? ENOENT : ENAMETOOLONG, name);
+    return 1;
+  }
+  // Without a database type the header could not be read back.
+  if (state_->dbType.empty()) {
+    bosMapError(EINVAL, name);
     return 1;
   }
   char target[kPathArea];

@@ -494,10 +494,15 @@ TEST(QueryFileWrite, LengthsOfAnyIntegerType) {
   EXPECT_EQ(text(out), "ab\n\n");
 }
 
-TEST(QueryFileWrite, SaveWithoutAPathFails) {
+TEST(QueryFileWrite, SaveWithoutAPathOrTypeFails) {
+  ScratchDir dir;
   ErrorListScope errors;
   ZuQueryFile query;
   EXPECT_EQ(query.save(), 1);
+  // A query with a name but no type would write a header it cannot read.
+  ASSERT_EQ(query.setDbName(u("sales")), 0);
+  EXPECT_EQ(query.saveToFile(u(dir.file("untyped.qry"))), 1);
+  EXPECT_FALSE(exists(dir.file("untyped.qry")));
   ASSERT_EQ(query.initialize(u("Db"), u("select 1"), 8u), 0);
   EXPECT_EQ(query.save(), 1);
   EXPECT_NE(errors.lastNumber(), 0);

@@ -38,29 +38,30 @@ class ZU_EXPORT ZufParam : public ZuObject {
   uint32_t number = 0;
 };
 
+// Where a section of a query file lies and where it goes when the query is
+// saved.
+class ZU_EXPORT SectionInfo : public ZuObject {
+ public:
+  enum OrderClass : uint8_t { KNOWN = 1, OTHER = 2, PROBE = 3 };
+  SectionInfo() = default;
+  SectionInfo(const SectionInfo&) = delete;
+  SectionInfo& operator=(const SectionInfo&) = delete;
+  // A probe matches by exact name; otherwise known names come first,
+  // then by file offset, bodies not in the file last.
+  int compare(const ZuObject* other) const override;
+
+  ZuString name;
+  int64_t fileOffset = 0;   // of the body in the file read; 0: not in it
+  uint32_t tmpOffset = 0;   // of a replaced body in the temporary file; 0: none
+  uint32_t length = 0;      // of a replaced body, in bytes
+  uint8_t orderClass = OTHER;
+  bool removed = false;
+};
+
 class ZU_EXPORT ZuQueryFile : public ZuObject {
  public:
   enum SectionType : uint32_t { PAGE_LAYOUT = 0, PARAMETERS = 1, DEFINITION = 2, USER_COMMANDS = 3 };
   static const char* const Sections[4];
-
-  // Where a section's body lies and where it goes when the query is saved.
-  class ZU_EXPORT SectionInfo : public ZuObject {
-   public:
-    enum OrderClass : uint8_t { KNOWN = 1, OTHER = 2, PROBE = 3 };
-    SectionInfo() = default;
-    SectionInfo(const SectionInfo&) = delete;
-    SectionInfo& operator=(const SectionInfo&) = delete;
-    // A probe matches by exact name; otherwise known names come first,
-    // then by file offset, bodies not in the file last.
-    int compare(const ZuObject* other) const override;
-
-    ZuString name;
-    int64_t fileOffset = 0;   // of the body in the file read; 0: not in it
-    uint32_t tmpOffset = 0;   // of a replaced body in the temporary file; 0: none
-    uint32_t length = 0;      // of a replaced body, in bytes
-    uint8_t orderClass = OTHER;
-    bool removed = false;
-  };
 
   ZuQueryFile();
   ~ZuQueryFile() override;

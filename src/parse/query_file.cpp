@@ -918,9 +918,14 @@ int ZuQueryFile::saveToFile(const unsigned char* path) {
   bool haveMode = (reader_.isOpen() && stat(state_->path.c_str(), &original) == 0) || stat(target, &original) == 0;
   std::string side = sideName(target);
   // A copy left by an interrupted save is removed; anything else of that
-  // name (a link above all) stays, and the exclusive create refuses it.
+  // name (a link above all, or the very file being read) stays, and the
+  // exclusive create refuses it.
   struct stat stale;
-  if (lstat(side.c_str(), &stale) == 0 && S_ISREG(stale.st_mode)) bosFileDelete(side.c_str());
+  struct stat source;
+  if (lstat(side.c_str(), &stale) == 0 && S_ISREG(stale.st_mode) &&
+      !(reader_.isOpen() && stat(state_->path.c_str(), &source) == 0 && source.st_dev == stale.st_dev &&
+        source.st_ino == stale.st_ino))
+    bosFileDelete(side.c_str());
   int descriptor = bosOpenDescriptor(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, haveMode ? 0600 : 0666);
   if (descriptor < 0) {
     bosMapError(errno, side.c_str());

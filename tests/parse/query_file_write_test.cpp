@@ -131,7 +131,7 @@ TEST(QueryFileWrite, SaveAndReloadPlainAndEnciphered) {
     std::string written = readFile(path);
     std::string header = enciphered ? "Z+U 7.0 for Big Db (2)\n" : "Z+U 7.0 for Big Db\n";
     ASSERT_EQ(written.substr(0, header.size()), header);
-    // No written line is longer than 79 bytes outside the quoted part.
+    // A scrambled file shows none of its text after the header.
     EXPECT_EQ(written.find("select") != std::string::npos, !enciphered);
     EXPECT_EQ(written.find("twice") != std::string::npos, !enciphered);
 
@@ -316,6 +316,19 @@ TEST(QueryFileWrite, FailedRenameRemovesTheCopy) {
   // The query is still usable and saves elsewhere.
   EXPECT_EQ(body(query, "Custom"), "custom body\n\n");
   EXPECT_EQ(query.saveToFile(u(dir.file("ok.qry"))), 0);
+}
+
+TEST(QueryFileWrite, SourceNamedLikeTheSideFileIsKept) {
+  ScratchDir dir;
+  std::string path = dir.write("q.qr$", kSource);
+  ErrorListScope errors;
+  ZuQueryFile query;
+  ASSERT_EQ(query.openFile(u(path)), 0);
+  ASSERT_EQ(setBody(query, "Custom", "changed"), 0);
+  EXPECT_EQ(query.saveAs(u(dir.file("q.qry"))), 1);
+  EXPECT_NE(errors.lastNumber(), 0);
+  EXPECT_EQ(readFile(path), kSource);
+  EXPECT_FALSE(exists(dir.file("q.qry")));
 }
 
 TEST(QueryFileWrite, PathEndingInDollarGetsItsOwnSideName) {

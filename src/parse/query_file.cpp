@@ -933,11 +933,11 @@ int ZuQueryFile::saveToFile(const unsigned char* path) {
   }
   int failed = writeQuery(descriptor, reinterpret_cast<const unsigned char*>(head.data()),
                           static_cast<uint32_t>(head.size()));
-  if (failed == 0 && fsync(descriptor) != 0) {
+  if (failed == 0 && haveMode && fchmod(descriptor, original.st_mode & 0777) != 0) {
     bosMapError(errno, side.c_str());
     failed = 1;
   }
-  if (failed == 0 && haveMode && fchmod(descriptor, original.st_mode & 0777) != 0) {
+  if (failed == 0 && fsync(descriptor) != 0) {
     bosMapError(errno, side.c_str());
     failed = 1;
   }

@@ -396,7 +396,8 @@ int ZuQueryFile::parseHeader() {
     size_t start = 0;
     while (start < type.size() && isBlank(static_cast<unsigned char>(type[start]))) ++start;
     state_->dbType = type.substr(start);
-    good = !state_->dbType.empty();
+    // Callers read the type as C text: one holding a NUL would come back cut.
+    good = !state_->dbType.empty() && state_->dbType.find('\0') == std::string::npos;
     if (good && open != std::string::npos) {
       size_t i = open + 1;
       uint32_t value = 0;

@@ -132,12 +132,15 @@ TEST(QueryFile, DescriptionMissingFails) {
 
 TEST(QueryFile, MalformedHeadersAreRefused) {
   ScratchDir dir;
-  const char* headers[] = {"", "select 1;\n", "ZU 7.0 for Db\n", "Z+U 7.0 to Db\n", "Z+U 7.0 for\n",
-                           "Z+U 7.0 for Db (x)\n", "Z+U 7. for Db\n", "Z+U 7.0 for Db (2\n"};
+  // A type holding a NUL would be handed back cut short, and saved as an
+  // empty type that no reader takes.
+  const std::string headers[] = {"",       "select 1;\n",         "ZU 7.0 for Db\n",      "Z+U 7.0 to Db\n",
+                                 "Z+U 7.0 for\n", "Z+U 7.0 for Db (x)\n", "Z+U 7. for Db\n",       "Z+U 7.0 for Db (2\n",
+                                 std::string("Z+U 7.0 for \0Db\n", 16), std::string("Z+U 7.0 for D\0b\n", 16)};
   ErrorListScope errors;
-  for (const char* header : headers) {
+  for (const std::string& header : headers) {
     SCOPED_TRACE(header);
-    std::string path = dir.write("bad.qry", std::string(header) + "select 1;\n");
+    std::string path = dir.write("bad.qry", header + "select 1;\n");
     ZuQueryFile query;
     EXPECT_EQ(query.openFile(u(path)), 1);
     EXPECT_EQ(errors.lastNumber(), ZU_ERR_QUERY_FILE_HEADER);

@@ -368,20 +368,60 @@ int compareCiWalk(const unsigned char* a, uint32_t lengthA, const unsigned char*
 
 // The ASCII run first; the byte that ends it decides at once when both
 // texts are ASCII there, else the walk goes on from it.
-int strCompareCi(const unsigned char* a, const unsigned char* b) {
-  size_t at = zutext::asciiRunTerminated(a, b);
+namespace {
+
+inline int afterRun(const unsigned char* a, const unsigned char* b, size_t at) {
   unsigned char x = a[at];
   unsigned char y = b[at];
   if ((x | y) >= 0x80) return zutext::compareCiWalk(a + at, b + at);
   return foldedOrder(x, y);  // 0 only at the NUL both texts share
 }
 
-int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB,
+                    uint32_t at) {
   uint32_t common = lengthA < lengthB ? lengthA : lengthB;
-  auto at = static_cast<uint32_t>(zutext::asciiRunCounted(a, b, common));
   if (at == common) return byLength(lengthA, lengthB);
   if ((a[at] | b[at]) >= 0x80) return zutext::compareCiWalk(a + at, lengthA - at, b + at, lengthB - at);
   return foldedOrder(a[at], b[at]);
+}
+
+#if defined(__x86_64__)
+// Whole comparisons in AVX2 code, so that a short text costs one call.
+__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS int compareTerminatedAvx2(const unsigned char* a,
+                                                                             const unsigned char* b) {
+  return afterRun(a, b, runTerminatedAvx2(a, b));
+}
+
+__attribute__((target("avx2"))) int compareCountedAvx2(const unsigned char* a, uint32_t lengthA,
+                                                      const unsigned char* b, uint32_t lengthB) {
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(runCountedAvx2(a, b, common)));
+}
+#endif
+
+}  // namespace
+
+int strCompareCi(const unsigned char* a, const unsigned char* b) {
+  // Texts that differ mostly do so in their first bytes: decided before
+  // any block is loaded.
+  int order = 0;
+  const unsigned char* x = a;
+  const unsigned char* y = b;
+  if (asciiPrefix(x, y, 2, &order)) return order;
+  a = x;
+  b = y;
+#if defined(__x86_64__)
+  if (kAvx2) return compareTerminatedAvx2(a, b);
+#endif
+  return afterRun(a, b, zutext::asciiRunTerminatedWords(a, b, SIZE_MAX));
+}
+
+int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+#if defined(__x86_64__)
+  if (kAvx2) return compareCountedAvx2(a, lengthA, b, lengthB);
+#endif
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(zutext::asciiRunCountedWords(a, b, common)));
 }
 
 int strEqualCi(const unsigned char* a, const unsigned char* b) { return strCompareCi(a, b) == 0 ? 1 : 0; }

@@ -168,9 +168,12 @@ bool asciiPrefix(const unsigned char*& a, const unsigned char*& b, uint32_t limi
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHigh = 0x8080808080808080ull;
 
+// A plain load at any alignment: unlike memcpy it is never a library call
+// (which the address checker would intercept), at any optimisation level.
+typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
+
 ZU_WHOLE_WORD_READS inline uint64_t loadWord(const unsigned char* p) {
-  uint64_t word;
-  memcpy(&word, p, sizeof word);
+  uint64_t word = *reinterpret_cast<const UnalignedWord*>(p);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
   word = __builtin_bswap64(word);  // the first byte lowest, as on little-endian
 #endif

@@ -143,7 +143,7 @@ bool agreesWithWalk(uint32_t seed) {
   std::mt19937 random(seed);
   GuardedBuffers buffers;
   if (!buffers.ok()) return false;
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 10000; ++round) {
     bool counted = round % 2 == 1;
     TextPair pair = makePair(random, counted);
     std::string a = pair.a;

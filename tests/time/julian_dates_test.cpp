@@ -32,11 +32,19 @@ Date fourYearOf(int32_t n) {
   return d;
 }
 
-// The calendar of the C++ library, computed without the code under test.
-Date chronoDate(int32_t n) {
-  year_month_day ymd{sys_days{days{n - kEpochNumber}}};
-  return Date{static_cast<int16_t>(static_cast<int>(ymd.year())), static_cast<uint16_t>(unsigned(ymd.month())),
-              static_cast<uint16_t>(unsigned(ymd.day()))};
+// The Gregorian calendar by Howard Hinnant's civil-from-days, computed
+// without the code under test.
+Date civilDate(int32_t n) {
+  int64_t z = static_cast<int64_t>(n) - kEpochNumber + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  return Date{static_cast<int16_t>(y), static_cast<uint16_t>(m), static_cast<uint16_t>(d)};
 }
 
 int monthLength(int year, int month, bool centuries) {
@@ -76,7 +84,7 @@ TEST(JulianDates, KnownDays) {
 
 // Every day of years 1 to 9999, walked month by month: consecutive days
 // get consecutive numbers, each number gives its date back, and the
-// Gregorian dates agree with the C++ library's calendar.
+// Gregorian dates agree with an independent civil calendar.
 TEST(JulianDates, EveryDayRoundTrips) {
   for (bool centuries : {true, false}) {
     SCOPED_TRACE(centuries ? "gregorian" : "four-year rule");
@@ -90,7 +98,7 @@ TEST(JulianDates, EveryDayRoundTrips) {
           int32_t n = centuries ? BaseDateToJulian(date.year, date.month, date.day)
                                 : BaseDate4ToJulian(date.year, date.month, date.day);
           Date back = centuries ? gregorianOf(expected) : fourYearOf(expected);
-          bool ok = n == expected && back == date && (!centuries || chronoDate(expected) == date);
+          bool ok = n == expected && back == date && (!centuries || civilDate(expected) == date);
           if (!ok && failures++ < 5) {
             ADD_FAILURE() << y << "-" << m << "-" << d << ": number " << n << ", expected " << expected
                           << "; back " << back.year << "-" << back.month << "-" << back.day;

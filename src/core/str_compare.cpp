@@ -228,31 +228,50 @@ __attribute__((target("avx2"))) ZU_WHOLE_WORD_READS inline uint32_t stopMask32(c
   return stop;
 }
 
-__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS size_t runTerminatedAvx2(const unsigned char* a,
-                                                                            const unsigned char* b) {
+// Leaf functions without calls, so the block loop keeps its constants in
+// registers; the callers finish near a page end and at the tail.
+
+// The run over whole blocks while both texts have one left in their page:
+// the offset of the first stop, or where a block would cross a page end
+// (*pageEnd set).
+__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS size_t blocksTerminatedAvx2(const unsigned char* a,
+                                                                               const unsigned char* b,
+                                                                               bool* pageEnd) {
   size_t pos = 0;
   for (;;) {
-    if (inPage(a + pos, 32) && inPage(b + pos, 32)) {
+    if (inPage(a + pos, 64) && inPage(b + pos, 64)) {
+      // Two blocks at once: a name of up to 64 bytes waits for one chain
+      // of loads and compares, not two.
+      uint64_t stop = stopMask32(a + pos, b + pos, true) |
+                      static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, true)) << 32;
+      if (stop != 0) return pos + static_cast<size_t>(__builtin_ctzll(stop));
+      pos += 64;
+    } else if (inPage(a + pos, 32) && inPage(b + pos, 32)) {
       uint32_t stop = stopMask32(a + pos, b + pos, true);
       if (stop != 0) return pos + static_cast<size_t>(__builtin_ctz(stop));
       pos += 32;
     } else {
-      // Near a page end the words go on, at least 32 bytes, past it.
-      size_t run = zutext::asciiRunTerminatedWords(a + pos, b + pos, 32);
-      pos += run;
-      if (run < 32) return pos;
+      *pageEnd = true;
+      return pos;
     }
   }
 }
 
-__attribute__((target("avx2"))) size_t runCountedAvx2(const unsigned char* a, const unsigned char* b,
-                                                      size_t limit) {
+// The run over whole blocks within limit: the offset of the first stop, or
+// of the tail shorter than a block.
+__attribute__((target("avx2"))) size_t blocksCountedAvx2(const unsigned char* a, const unsigned char* b,
+                                                         size_t limit) {
   size_t pos = 0;
+  for (; limit - pos >= 64; pos += 64) {
+    uint64_t stop = stopMask32(a + pos, b + pos, false) |
+                    static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, false)) << 32;
+    if (stop != 0) return pos + static_cast<size_t>(__builtin_ctzll(stop));
+  }
   for (; limit - pos >= 32; pos += 32) {
     uint32_t stop = stopMask32(a + pos, b + pos, false);
     if (stop != 0) return pos + static_cast<size_t>(__builtin_ctz(stop));
   }
-  return pos + zutext::asciiRunCountedWords(a + pos, b + pos, limit - pos);
+  return pos;
 }
 
 // Decided once at load time; a comparison during earlier start-up takes the
@@ -294,14 +313,29 @@ size_t asciiRunCountedWords(const unsigned char* a, const unsigned char* b, size
 
 size_t asciiRunTerminated(const unsigned char* a, const unsigned char* b) {
 #if defined(__x86_64__)
-  if (kAvx2) return runTerminatedAvx2(a, b);
+  if (kAvx2) {
+    size_t pos = 0;
+    for (;;) {
+      bool pageEnd = false;
+      pos += blocksTerminatedAvx2(a + pos, b + pos, &pageEnd);
+      if (!pageEnd) return pos;
+      // Near a page end the words go on, at least a block's length, past it.
+      size_t run = asciiRunTerminatedWords(a + pos, b + pos, 32);
+      pos += run;
+      if (run < 32) return pos;
+    }
+  }
 #endif
   return asciiRunTerminatedWords(a, b, SIZE_MAX);
 }
 
 size_t asciiRunCounted(const unsigned char* a, const unsigned char* b, size_t limit) {
 #if defined(__x86_64__)
-  if (kAvx2) return runCountedAvx2(a, b, limit);
+  if (kAvx2) {
+    size_t pos = blocksCountedAvx2(a, b, limit);
+    // A stop in the tail is found again at once by the words.
+    return limit - pos < 32 ? pos + asciiRunCountedWords(a + pos, b + pos, limit - pos) : pos;
+  }
 #endif
   return asciiRunCountedWords(a, b, limit);
 }
@@ -388,20 +422,6 @@ inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned cha
   return foldedOrder(a[at], b[at]);
 }
 
-#if defined(__x86_64__)
-// Whole comparisons in AVX2 code, so that a short text costs one call.
-__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS int compareTerminatedAvx2(const unsigned char* a,
-                                                                             const unsigned char* b) {
-  return afterRun(a, b, runTerminatedAvx2(a, b));
-}
-
-__attribute__((target("avx2"))) int compareCountedAvx2(const unsigned char* a, uint32_t lengthA,
-                                                      const unsigned char* b, uint32_t lengthB) {
-  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
-  return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(runCountedAvx2(a, b, common)));
-}
-#endif
-
 }  // namespace
 
 int strCompareCi(const unsigned char* a, const unsigned char* b) {
@@ -413,18 +433,12 @@ int strCompareCi(const unsigned char* a, const unsigned char* b) {
   if (asciiPrefix(x, y, 2, &order)) return order;
   a = x;
   b = y;
-#if defined(__x86_64__)
-  if (kAvx2) return compareTerminatedAvx2(a, b);
-#endif
-  return afterRun(a, b, zutext::asciiRunTerminatedWords(a, b, SIZE_MAX));
+  return afterRun(a, b, zutext::asciiRunTerminated(a, b));
 }
 
 int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
-#if defined(__x86_64__)
-  if (kAvx2) return compareCountedAvx2(a, lengthA, b, lengthB);
-#endif
   uint32_t common = lengthA < lengthB ? lengthA : lengthB;
-  return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(zutext::asciiRunCountedWords(a, b, common)));
+  return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(zutext::asciiRunCounted(a, b, common)));
 }
 
 int strEqualCi(const unsigned char* a, const unsigned char* b) { return strCompareCi(a, b) == 0 ? 1 : 0; }

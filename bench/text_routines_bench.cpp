@@ -41,6 +41,51 @@ void compareCiEarly_peer(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(strcasecmp("Driver", "description"));
 }
 
+// Long names equal but for case, built from the name above: upper-case
+// text against its lower-case twin.
+const std::string& longName(size_t length, bool upper) {
+  static std::string texts[2][2];
+  std::string& text = texts[length == 64 ? 0 : 1][upper ? 1 : 0];
+  if (text.empty()) {
+    while (text.size() < length) text += kNameB;
+    text.resize(length);
+    if (upper) {
+      for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+  }
+  return text;
+}
+
+template <size_t Length>
+void compareCiLong_zu(benchmark::State& state) {
+  const char* a = longName(Length, true).c_str();
+  const char* b = longName(Length, false).c_str();
+  for (auto _ : state) benchmark::DoNotOptimize(strCompareCi(zuU(a), zuU(b)));
+}
+
+template <size_t Length>
+void compareCiLong_peer(benchmark::State& state) {
+  const char* a = longName(Length, true).c_str();
+  const char* b = longName(Length, false).c_str();
+  for (auto _ : state) benchmark::DoNotOptimize(strcasecmp(a, b));
+}
+
+// The counted form beside its counted peer.
+void compareCiCounted_zu(benchmark::State& state) {
+  const std::string& a = longName(256, true);
+  const std::string& b = longName(256, false);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(strCompareCi(zuU(a.data()), static_cast<uint32_t>(a.size()), zuU(b.data()),
+                                          static_cast<uint32_t>(b.size())));
+  }
+}
+
+void compareCiCounted_peer(benchmark::State& state) {
+  const std::string& a = longName(256, true);
+  const std::string& b = longName(256, false);
+  for (auto _ : state) benchmark::DoNotOptimize(strncasecmp(a.data(), b.data(), a.size()));
+}
+
 // ---- substring search ----
 
 const std::string& haystack() {
@@ -170,6 +215,12 @@ BENCHMARK(compareCi_zu)->Name("strCompareCi_equal_names/zu");
 BENCHMARK(compareCi_peer)->Name("strCompareCi_equal_names/peer");
 BENCHMARK(compareCiEarly_zu)->Name("strCompareCi_early_difference/zu");
 BENCHMARK(compareCiEarly_peer)->Name("strCompareCi_early_difference/peer");
+BENCHMARK(compareCiLong_zu<64>)->Name("strCompareCi_equal_64/zu");
+BENCHMARK(compareCiLong_peer<64>)->Name("strCompareCi_equal_64/peer");
+BENCHMARK(compareCiLong_zu<256>)->Name("strCompareCi_equal_256/zu");
+BENCHMARK(compareCiLong_peer<256>)->Name("strCompareCi_equal_256/peer");
+BENCHMARK(compareCiCounted_zu)->Name("strCompareCi_counted_256/zu");
+BENCHMARK(compareCiCounted_peer)->Name("strCompareCi_counted_256/peer");
 BENCHMARK(find_zu)->Name("strFind_4k_text/zu");
 BENCHMARK(find_peer)->Name("strFind_4k_text/peer");
 BENCHMARK(like_zu)->Name("strLike_exact/zu");

@@ -7,6 +7,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "core/str_compare_ci.h"
 #include "core/text_units.h"
 #include "zu/mds/ram.h"
 
@@ -114,9 +119,11 @@ int strCompare(const unsigned char* a, uint32_t lengthA, const unsigned char* b,
   return order != 0 ? sign(order) : byLength(lengthA, lengthB);
 }
 
+namespace {
+
 // Compares ASCII bytes while both texts stay ASCII, at most limit of them.
 // Returns true with *order set when the comparison is decided.
-inline bool asciiPrefix(const unsigned char*& a, const unsigned char*& b, uint32_t limit, int* order) {
+bool asciiPrefix(const unsigned char*& a, const unsigned char*& b, uint32_t limit, int* order) {
   for (uint32_t i = 0; i < limit; ++i, ++a, ++b) {
     unsigned char x = *a;
     unsigned char y = *b;
@@ -137,6 +144,202 @@ inline bool asciiPrefix(const unsigned char*& a, const unsigned char*& b, uint32
   return false;
 }
 
+// ---- ASCII runs, a word at a time ----
+//
+// ASCII bytes are characters of their own in every code page the system
+// offers, and the walk folds them without asking the locale. So while both
+// texts stay ASCII the result is the same in every locale, and a word of
+// each can be checked at once; the first byte that is not ASCII hands over
+// to the walk, which is then on a character boundary.
+
+// Reads of a terminated text may run past its NUL into bytes of no object,
+// within the page, as the C library's own string functions read. The
+// address checker would call that an overrun, so the functions that read
+// so go unchecked; nothing past the first NUL decides a result.
+#if defined(__has_attribute)
+#if __has_attribute(no_sanitize_address)
+#define ZU_WHOLE_WORD_READS __attribute__((no_sanitize_address))
+#endif
+#endif
+#ifndef ZU_WHOLE_WORD_READS
+#define ZU_WHOLE_WORD_READS
+#endif
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+
+// A plain load at any alignment: unlike memcpy it is never a library call
+// (which the address checker would intercept), at any optimisation level.
+typedef uint64_t __attribute__((may_alias, aligned(1))) UnalignedWord;
+
+ZU_WHOLE_WORD_READS inline uint64_t loadWord(const unsigned char* p) {
+  uint64_t word = *reinterpret_cast<const UnalignedWord*>(p);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);  // the first byte lowest, as on little-endian
+#endif
+  return word;
+}
+
+// The high bit of each byte that ends the run: not ASCII in either word,
+// unequal after folding, or (nul) a NUL in x. Only the lowest flag is
+// exact: a NUL's borrow may flag bytes above it.
+inline uint64_t stopBytes(uint64_t x, uint64_t y, bool nul) {
+  uint64_t high = (x | y) & kHigh;
+  // Bytes of x that are letters: x | 0x20 in 'a'..'z'. Seven bits, so the
+  // sums stay inside their bytes.
+  uint64_t m = (x | (kOnes * 0x20)) & ~kHigh;
+  uint64_t letter = (m + kOnes * (0x80 - 'a')) & ~(m + kOnes * (0x80 - 'z' - 1)) & kHigh;
+  // A difference in the case bit of a letter is no difference.
+  uint64_t differ = (x ^ y) & ~(letter >> 2) & ~kHigh;
+  uint64_t stop = high | ((differ + ~kHigh) & kHigh);
+  if (nul) stop |= (x - kOnes) & ~x & kHigh;
+  return stop;
+}
+
+inline bool stopByte(unsigned char x, unsigned char y, bool nul) {
+  return (x | y) >= 0x80 || zutext::asciiUpper(x) != zutext::asciiUpper(y) || (nul && x == 0);
+}
+
+inline size_t firstFlag(uint64_t stop) { return static_cast<size_t>(__builtin_ctzll(stop)) >> 3; }
+
+constexpr uintptr_t kPage = 4096;
+inline bool inPage(const unsigned char* p, uintptr_t size) {
+  return (reinterpret_cast<uintptr_t>(p) & (kPage - 1)) <= kPage - size;
+}
+
+#if defined(__x86_64__)
+// Thirty-two bytes at a time where the processor has AVX2: the same stops
+// as stopBytes, one bit per byte.
+__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS inline uint32_t stopMask32(const unsigned char* a,
+                                                                              const unsigned char* b, bool nul) {
+  __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+  // Lower-case letters land below -102 after adding 0x1F (signed); no
+  // other byte does.
+  const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m256i bound = _mm256_set1_epi8(static_cast<char>(-128 + 26));
+  const __m256i caseBit = _mm256_set1_epi8(0x20);
+  __m256i upperX = _mm256_sub_epi8(x, _mm256_and_si256(_mm256_cmpgt_epi8(bound, _mm256_add_epi8(x, shift)), caseBit));
+  __m256i upperY = _mm256_sub_epi8(y, _mm256_and_si256(_mm256_cmpgt_epi8(bound, _mm256_add_epi8(y, shift)), caseBit));
+  auto same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(upperX, upperY)));
+  auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(x, y)));
+  uint32_t stop = ~same | high;
+  if (nul) stop |= static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256())));
+  return stop;
+}
+
+// Leaf functions without calls, so the block loop keeps its constants in
+// registers; the callers finish near a page end and at the tail.
+
+// The run over whole blocks while both texts have one left in their page:
+// the offset of the first stop, or where a block would cross a page end
+// (*pageEnd set).
+__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS size_t blocksTerminatedAvx2(const unsigned char* a,
+                                                                               const unsigned char* b,
+                                                                               bool* pageEnd) {
+  size_t pos = 0;
+  for (;;) {
+    if (inPage(a + pos, 64) && inPage(b + pos, 64)) {
+      // Two blocks at once: a name of up to 64 bytes waits for one chain
+      // of loads and compares, not two.
+      uint64_t stop = stopMask32(a + pos, b + pos, true) |
+                      static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, true)) << 32;
+      if (stop != 0) return pos + static_cast<size_t>(__builtin_ctzll(stop));
+      pos += 64;
+    } else if (inPage(a + pos, 32) && inPage(b + pos, 32)) {
+      uint32_t stop = stopMask32(a + pos, b + pos, true);
+      if (stop != 0) return pos + static_cast<size_t>(__builtin_ctz(stop));
+      pos += 32;
+    } else {
+      *pageEnd = true;
+      return pos;
+    }
+  }
+}
+
+// The run over whole blocks within limit: the offset of the first stop, or
+// of the tail shorter than a block.
+__attribute__((target("avx2"))) size_t blocksCountedAvx2(const unsigned char* a, const unsigned char* b,
+                                                         size_t limit) {
+  size_t pos = 0;
+  for (; limit - pos >= 64; pos += 64) {
+    uint64_t stop = stopMask32(a + pos, b + pos, false) |
+                    static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, false)) << 32;
+    if (stop != 0) return pos + static_cast<size_t>(__builtin_ctzll(stop));
+  }
+  for (; limit - pos >= 32; pos += 32) {
+    uint32_t stop = stopMask32(a + pos, b + pos, false);
+    if (stop != 0) return pos + static_cast<size_t>(__builtin_ctz(stop));
+  }
+  return pos;
+}
+
+// Decided once at load time; a comparison during earlier start-up takes the
+// words, with the same result.
+const bool kAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
+namespace zutext {
+
+ZU_WHOLE_WORD_READS size_t asciiRunTerminatedWords(const unsigned char* a, const unsigned char* b, size_t upTo) {
+  size_t pos = 0;
+  while (pos < upTo) {
+    if (inPage(a + pos, sizeof(uint64_t)) && inPage(b + pos, sizeof(uint64_t))) {
+      uint64_t stop = stopBytes(loadWord(a + pos), loadWord(b + pos), true);
+      if (stop != 0) return pos + firstFlag(stop);
+      pos += sizeof(uint64_t);
+    } else {
+      if (stopByte(a[pos], b[pos], true)) return pos;
+      ++pos;
+    }
+  }
+  return pos;
+}
+
+size_t asciiRunCountedWords(const unsigned char* a, const unsigned char* b, size_t limit) {
+  size_t pos = 0;
+  for (; limit - pos >= sizeof(uint64_t); pos += sizeof(uint64_t)) {
+    uint64_t stop = stopBytes(loadWord(a + pos), loadWord(b + pos), false);
+    if (stop != 0) return pos + firstFlag(stop);
+  }
+  while (pos < limit && !stopByte(a[pos], b[pos], false)) ++pos;
+  return pos;
+}
+
+size_t asciiRunTerminated(const unsigned char* a, const unsigned char* b) {
+#if defined(__x86_64__)
+  if (kAvx2) {
+    size_t pos = 0;
+    for (;;) {
+      bool pageEnd = false;
+      pos += blocksTerminatedAvx2(a + pos, b + pos, &pageEnd);
+      if (!pageEnd) return pos;
+      // Near a page end the words go on, at least a block's length, past it.
+      size_t run = asciiRunTerminatedWords(a + pos, b + pos, 32);
+      pos += run;
+      if (run < 32) return pos;
+    }
+  }
+#endif
+  return asciiRunTerminatedWords(a, b, SIZE_MAX);
+}
+
+size_t asciiRunCounted(const unsigned char* a, const unsigned char* b, size_t limit) {
+#if defined(__x86_64__)
+  if (kAvx2) {
+    size_t pos = blocksCountedAvx2(a, b, limit);
+    // A stop in the tail is found again at once by the words.
+    return limit - pos < 32 ? pos + asciiRunCountedWords(a + pos, b + pos, limit - pos) : pos;
+  }
+#endif
+  return asciiRunCountedWords(a, b, limit);
+}
+
 // A short ASCII prefix is decided without asking the locale: most texts
 // that differ do so early. Then, where the C library folds exactly the
 // ASCII letters (the C and UTF-8 locales, as this folding does there), its
@@ -145,7 +348,7 @@ inline bool asciiPrefix(const unsigned char*& a, const unsigned char*& b, uint32
 // the prefix stopped (every byte before was a character of its own): in
 // locales with lead bytes honouring them, elsewhere as a plain folded byte
 // loop (in UTF-8 a byte above 0x7F never folds, so compares exactly).
-int strCompareCi(const unsigned char* a, const unsigned char* b) {
+int compareCiWalk(const unsigned char* a, const unsigned char* b) {
   int order = 0;
   if (asciiPrefix(a, b, 8, &order)) return order;
   zutext::LocaleKind kind = zutext::localeKind();
@@ -174,7 +377,7 @@ int strCompareCi(const unsigned char* a, const unsigned char* b) {
   }
 }
 
-int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+int compareCiWalk(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
   bool leads = zutext::localeKind() == zutext::LocaleKind::kMultibyte;
   uint32_t common = lengthA < lengthB ? lengthA : lengthB;
   uint32_t pos = 0;
@@ -196,6 +399,46 @@ int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* 
     ++pos;
   }
   return byLength(lengthA, lengthB);
+}
+
+}  // namespace zutext
+
+// The ASCII run first; the byte that ends it decides at once when both
+// texts are ASCII there, else the walk goes on from it.
+namespace {
+
+inline int afterRun(const unsigned char* a, const unsigned char* b, size_t at) {
+  unsigned char x = a[at];
+  unsigned char y = b[at];
+  if ((x | y) >= 0x80) return zutext::compareCiWalk(a + at, b + at);
+  return foldedOrder(x, y);  // 0 only at the NUL both texts share
+}
+
+inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB,
+                    uint32_t at) {
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  if (at == common) return byLength(lengthA, lengthB);
+  if ((a[at] | b[at]) >= 0x80) return zutext::compareCiWalk(a + at, lengthA - at, b + at, lengthB - at);
+  return foldedOrder(a[at], b[at]);
+}
+
+}  // namespace
+
+int strCompareCi(const unsigned char* a, const unsigned char* b) {
+  // Texts that differ mostly do so in their first bytes: decided before
+  // any block is loaded.
+  int order = 0;
+  const unsigned char* x = a;
+  const unsigned char* y = b;
+  if (asciiPrefix(x, y, 2, &order)) return order;
+  a = x;
+  b = y;
+  return afterRun(a, b, zutext::asciiRunTerminated(a, b));
+}
+
+int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
+  uint32_t common = lengthA < lengthB ? lengthA : lengthB;
+  return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(zutext::asciiRunCounted(a, b, common)));
 }
 
 int strEqualCi(const unsigned char* a, const unsigned char* b) { return strCompareCi(a, b) == 0 ? 1 : 0; }

@@ -74,6 +74,22 @@ int boundDigest() {
   return check(memcmp(md, expected, sizeof md) == 0, "MD5 through the binding");
 }
 
+// Day numbers and a timestamp that parses back.
+int dates() {
+  int16_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+  BaseJulianToDate(BaseDateToJulian(2000, 3, 1), &year, &month, &day);
+  int failures = check(BaseDateToJulian(2000, 1, 1) == 2451545 && year == 2000 && month == 3 && day == 1,
+                       "day numbers");
+  ZuTime now;
+  char stamp[ZU_DAY_TIME_STAMP_SIZE];
+  ZuTime parsed;
+  failures += check(now.getCurrentDayTimeStamp(stamp, sizeof stamp) == 22 && parsed.initialize(stamp) == 0,
+                    "day timestamp");
+  return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +102,7 @@ int main(int argc, char** argv) {
                        "string helpers");
   failures += numbers();
   failures += boundDigest();
+  failures += dates();
   if (argc > 1) failures += catalogTexts(argv[1]);
   return failures == 0 ? 0 : 1;
 }

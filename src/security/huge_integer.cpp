@@ -62,9 +62,13 @@ Limb subtractLimbs(Limb* a, uint32_t na, const Limb* b, uint32_t nb) {
 }
 
 // r = a * b cut to limit limbs (schoolbook); returns the limbs written,
-// min(na + nb, limit). REQUIRES: r overlaps neither a nor b.
+// min(na + nb, limit). With from > 0 only the partial products a[i] * b[j]
+// with i + j >= from are summed: the high part of the product, short by
+// less than (from + 1) * b^(from + 1) for b = 2^limb bits.
+// REQUIRES: r overlaps neither a nor b.
 template <typename Limb>
-uint32_t multiplyLimbs(const Limb* a, uint32_t na, const Limb* b, uint32_t nb, Limb* r, uint32_t limit) {
+uint32_t multiplyLimbs(const Limb* a, uint32_t na, const Limb* b, uint32_t nb, Limb* r, uint32_t limit,
+                       uint32_t from = 0) {
   using Wide = typename Double<Limb>::Type;
   const uint32_t nr = std::min(na + nb, limit);
   std::fill(r, r + nr, Limb{0});
@@ -73,7 +77,7 @@ uint32_t multiplyLimbs(const Limb* a, uint32_t na, const Limb* b, uint32_t nb, L
     if (ai == 0) continue;
     const uint32_t end = std::min(nb, nr - i);
     Limb carry = 0;
-    for (uint32_t j = 0; j < end; ++j) {
+    for (uint32_t j = from > i ? from - i : 0; j < end; ++j) {
       const Wide t = ai * b[j] + r[i + j] + carry;
       r[i + j] = static_cast<Limb>(t);
       carry = static_cast<Limb>(t >> kLimbBits<Limb>);
@@ -119,8 +123,10 @@ uint32_t squareLimbs(const Limb* a, uint32_t n, Limb* r) {
 
 // Barrett reduction (Handbook of Applied Cryptography, 14.42) with
 // b = 2^limb bits: r = x mod m for 0 <= x < b^(2k), mu = b^(2k) / m.
-// Returns r's trimmed count, or 0 when r would need more than the two
-// final subtractions that a correct mu allows (the caller then divides).
+// Only the high part of q1 * mu is formed (14.44), which lowers q3 by at
+// most one. Returns r's trimmed count, or 0 when r would need more than the
+// three final subtractions that a correct mu allows (the caller then
+// divides).
 // REQUIRES: m holds k limbs, top one nonzero; mu has at most k + 2 limbs;
 // nx <= 2k; r holds k + 1 limbs and overlaps nothing.
 template <typename Limb>
@@ -136,7 +142,7 @@ uint32_t barrettLimbs(const Limb* x, uint32_t nx, const Limb* m, uint32_t k, con
     return trimmed(r, nx);
   }
   const uint32_t n1 = nx - (k - 1);
-  const uint32_t n2 = multiplyLimbs(x + (k - 1), n1, mu, nmu, q2, 2 * k + 2);
+  const uint32_t n2 = multiplyLimbs(x + (k - 1), n1, mu, nmu, q2, 2 * k + 2, k - 1);
   uint32_t n3 = n2 > k + 1 ? n2 - (k + 1) : 0;
   const Limb* q3 = q2 + (k + 1);
   std::fill(r2, r2 + nr, Limb{0});
@@ -150,7 +156,7 @@ uint32_t barrettLimbs(const Limb* x, uint32_t nx, const Limb* m, uint32_t k, con
   subtractLimbs(r, nr, r2, nr);  // a borrow out is the b^(k+1) added back
   nr = trimmed(r, nr);
   for (int step = 0; compareLimbs(r, nr, m, k) >= 0; ++step) {
-    if (step == 2) return 0;
+    if (step == 3) return 0;
     subtractLimbs(r, nr, m, k);
     nr = trimmed(r, nr);
   }

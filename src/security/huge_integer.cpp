@@ -626,9 +626,10 @@ int HugeInteger::Randomize(RandomNumberGenerator& generator, const HugeInteger& 
     return 1;
   }
   const uint32_t bits = range.bitCount();
+  const HugeInteger low = min;  // min may be this very value
   do {
     if (Randomize(generator, bits) != 0) return 1;
   } while (IsGreaterThan(range));
-  *this = Plus(min);
+  *this = Plus(low);
   return 0;
 }

@@ -163,6 +163,14 @@ TEST(HugeIntegerRandomize, RangeIncludesBothEnds) {
     ASSERT_FALSE(value.IsGreaterThan(wideMax));
   }
 
+  // The value itself as the bound.
+  for (int draw = 0; draw < 50; ++draw) {
+    value = HugeInteger(int32_t{1000});
+    ASSERT_EQ(0, value.Randomize(generator, value, HugeInteger(int32_t{1003})));
+    ASSERT_GE(value.AsS32(), 1000);
+    ASSERT_LE(value.AsS32(), 1003);
+  }
+
   zutest::ErrorListScope errors;
   EXPECT_EQ(1, value.Randomize(generator, max, min));
   EXPECT_EQ(ZU_ERR_HUGE_NEGATIVE_OPERAND, errors.lastNumber());

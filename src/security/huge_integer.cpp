@@ -63,7 +63,7 @@ Limb subtractLimbs(Limb* a, uint32_t na, const Limb* b, uint32_t nb) {
 
 // r = a * b cut to limit limbs (schoolbook); returns the limbs written,
 // min(na + nb, limit). With from > 0 only the partial products a[i] * b[j]
-// with i + j >= from are summed: the high part of the product, short by
+// with i + j >= from are summed: the high half of the product, short by
 // less than (from + 1) * b^(from + 1) for b = 2^limb bits.
 // REQUIRES: r overlaps neither a nor b.
 template <typename Limb>
@@ -121,12 +121,12 @@ uint32_t squareLimbs(const Limb* a, uint32_t n, Limb* r) {
   return 2 * n;
 }
 
-// Barrett reduction (Handbook of Applied Cryptography, 14.42) with
+// Barrett reduction (Handbook of Applied Cryptography) with
 // b = 2^limb bits: r = x mod m for 0 <= x < b^(2k), mu = b^(2k) / m.
-// Only the high part of q1 * mu is formed (14.44), which lowers q3 by at
-// most one. Returns r's trimmed count, or 0 when r would need more than the
-// three final subtractions that a correct mu allows (the caller then
-// divides).
+// Only the high half of q1 * mu is formed, as the Handbook allows; that
+// lowers q3 by at most one. Returns r's trimmed count, or 0 when r would
+// need more than the three final subtractions that a correct mu allows
+// (the caller then divides).
 // REQUIRES: m holds k limbs, top one nonzero; mu has at most k + 2 limbs;
 // nx <= 2k; r holds k + 1 limbs and overlaps nothing.
 template <typename Limb>
@@ -163,7 +163,7 @@ uint32_t barrettLimbs(const Limb* x, uint32_t nx, const Limb* m, uint32_t k, con
   return nr;
 }
 
-// Knuth's Algorithm D (The Art of Computer Programming, vol. 2, 4.3.1) on
+// Knuth's Algorithm D (The Art of Computer Programming, vol. 2) on
 // 32-bit digits: q = u / v, r = u mod v.
 // REQUIRES: m >= n >= 2, v[n - 1] != 0; q holds m - n + 1 words and r n.
 void knuthDivide(const uint32_t* u, uint32_t m, const uint32_t* v, uint32_t n, uint32_t* q, uint32_t* r) {
@@ -188,7 +188,7 @@ void knuthDivide(const uint32_t* u, uint32_t m, const uint32_t* v, uint32_t n, u
       rhat += vn[n - 1];
       if (rhat >= kBase) break;
     }
-    // Subtract qhat * v from the current part of the dividend.
+    // Subtract qhat * v from the dividend's digits under the divisor.
     uint64_t carry = 0;
     uint32_t borrow = 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -441,9 +441,9 @@ int HugeInteger::divide(const HugeInteger& dividend, const HugeInteger& divisor,
   if (v.count_ == 1) {
     uint64_t rest = 0;
     for (uint32_t i = u.count_; i-- > 0;) {
-      const uint64_t part = (rest << 32) | u.words_[i];
-      q.words_[i] = static_cast<uint32_t>(part / v.words_[0]);
-      rest = part % v.words_[0];
+      const uint64_t chunk = (rest << 32) | u.words_[i];
+      q.words_[i] = static_cast<uint32_t>(chunk / v.words_[0]);
+      rest = chunk % v.words_[0];
     }
     r.words_[0] = static_cast<uint32_t>(rest);
   } else {

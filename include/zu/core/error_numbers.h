@@ -15,6 +15,11 @@ enum ZuErrorNumber : uint16_t {
   ZU_ERR_TREE_KEY_EXISTS = 7952,      // ZuTree::changeKey: the new key is already present and keys may not repeat
   ZU_ERR_TREE_NO_MARKERS = 7953,      // ZuTree deleteCurrent, deleteKeyAndData, changeKey: the tree keeps no deletion markers
   ZU_ERR_TREE_NOT_POSITIONED = 7954,  // ZuTree changeCurrentData, deleteCurrent: the iterator stands on no entry
+  ZU_ERR_HUGE_DIVIDE_BY_ZERO = 7960,  // HugeInteger DividedBy, Modulo, BarrettReduction, modPow: a zero divisor or modulus
+  ZU_ERR_HUGE_MODULUS_TOO_WIDE = 7961, // HugeInteger modPow, BarrettReduction: modulus wider than Barrett reduction allows (words, most)
+  ZU_ERR_HUGE_NEGATIVE_OPERAND = 7962, // HugeInteger modPow: negative exponent; Randomize, GenerateU32: max below min
+  ZU_ERR_RANDOM_SEED = 7963,          // RandomNumberGenerator: seed outside 1 to 2147483646; the generator produces nothing (seed)
+  ZU_ERR_RANDOM_SOURCE = 7964,        // RandomNumberGenerator: the kernel's random source failed (system error)
   ZU_ERR_TLS_SYSTEM = 5,              // TLS pipe read/write: OpenSSL met a system error (system error)
   ZU_ERR_DELETE_FAILED = 1502,        // bosFileDelete: removing a name failed (name)
   ZU_ERR_SYSTEM_NO_MEMORY = 1503,     // bosMapError for ENOMEM; region locks without memory

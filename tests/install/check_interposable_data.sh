@@ -13,10 +13,12 @@ sed -n -e 's/^[[:space:]]*"\(.*\)";.*/\1/p' -e 's/^[[:space:]]*\([A-Za-z_][A-Za-
   sort -u >"$work/listed"
 [ -s "$work/listed" ] || { echo "no names read from $list"; exit 1; }
 
-# Exported objects, read-only or not, but for vtables and type_info.
+# Exported objects, read-only or not, but for vtables and type_info, and
+# for the markers AddressSanitizer adds beside each instrumented global.
 nm -DC --defined-only "$lib" |
   awk '$2 ~ /^[BDRGSuVv]$/ { $1 = ""; $2 = ""; sub(/^ +/, ""); print }' |
   grep -v -E '^(vtable for|typeinfo for|typeinfo name for|VTT for|construction vtable for) ' |
+  grep -v -E '^__odr_asan\.' |
   sort -u >"$work/exported"
 [ -s "$work/exported" ] || { echo "no exported data read from $lib"; exit 1; }
 

@@ -83,6 +83,7 @@ int bosFileRead(int descriptor, int64_t offset, void* buffer, uint32_t count, ui
     }
     if (got == 0) break;
     done += static_cast<uint32_t>(got);
+    if (done == count) break;
     if (!kindKnown) {
       struct stat status;
       regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -126,10 +127,13 @@ __attribute__((target("pclmul,sse2"))) uint32_t updateByFolding(uint32_t crc, co
   return zuCRC32ByTables(zuCRC32ByTables(0, last, sizeof last), bytes, length);
 }
 
+// Asked of the processor at the first long message: the compiler's own
+// feature probe would bring a start-up routine that every process runs.
 bool hasCarrylessMultiply() {
   static const bool has = [] {
-    __builtin_cpu_init();  // may run before the compiler's own start-up code
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    return (ecx & bit_PCLMUL) != 0 && (edx & bit_SSE2) != 0;
   }();
   return has;
 }

@@ -90,6 +90,17 @@ int dates() {
   return failures;
 }
 
+// Data the library exports is one object whichever side names it: the
+// program may hold its own copy (a copy relocation), which the library must
+// then write as well.
+int sharedData() {
+  int failures = check(bosSetInstallDir("/zu/shared-data") == 0, "bosSetInstallDir");
+  CritOpen.enter();
+  bool same = strcmp(InstallDirLocation, "/zu/shared-data") == 0;
+  CritOpen.leave();
+  return failures + check(same, "the program sees the installation directory the library set");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +114,7 @@ int main(int argc, char** argv) {
   failures += numbers();
   failures += boundDigest();
   failures += dates();
+  failures += sharedData();
   if (argc > 1) failures += catalogTexts(argv[1]);
   return failures == 0 ? 0 : 1;
 }

@@ -177,6 +177,17 @@ TEST_F(LauncherTest, DebuggingFourPrintsLibrarySearch) {
             std::string::npos);
 }
 
+// The libraries zubind itself needs never come from where it is started:
+// a file there named like the C library is no concern of the loader.
+TEST_F(LauncherTest, StartsWhereAFileIsNamedLikeALibrary) {
+  writeDsn(kDriver);
+  home.write("libc.so.6", "not a library\n");
+  home.write("libzu.so.0", "not a library\n");
+  Outcome r = launch({"dsn"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "createPackage argc=2\nargv[1]=dsn\n");
+}
+
 TEST_F(LauncherTest, DebuggingNotHexadecimalSwitchesNothingOn) {
   writeDsn(kDriver);
   Outcome r = launch({"dsn"}, {"ZU_DEBUGGING=zz"});

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/cpu_features.h"
 #include "core/str_compare_ci.h"
 #include "core/text_units.h"
 #include "zu/mds/ram.h"
@@ -274,12 +275,6 @@ __attribute__((target("avx2"))) size_t blocksCountedAvx2(const unsigned char* a,
   return pos;
 }
 
-// Decided once at load time; a comparison during earlier start-up takes the
-// words, with the same result.
-const bool kAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 }  // namespace
@@ -313,7 +308,7 @@ size_t asciiRunCountedWords(const unsigned char* a, const unsigned char* b, size
 
 size_t asciiRunTerminated(const unsigned char* a, const unsigned char* b) {
 #if defined(__x86_64__)
-  if (kAvx2) {
+  if (zucpu::hasAvx2()) {
     size_t pos = 0;
     for (;;) {
       bool pageEnd = false;
@@ -331,7 +326,7 @@ size_t asciiRunTerminated(const unsigned char* a, const unsigned char* b) {
 
 size_t asciiRunCounted(const unsigned char* a, const unsigned char* b, size_t limit) {
 #if defined(__x86_64__)
-  if (kAvx2) {
+  if (zucpu::hasAvx2()) {
     size_t pos = blocksCountedAvx2(a, b, limit);
     // A stop in the tail is found again at once by the words.
     return limit - pos < 32 ? pos + asciiRunCountedWords(a + pos, b + pos, limit - pos) : pos;

@@ -1,12 +1,12 @@
 #include "zu/security/crc32.h"
 
+#include "core/cpu_features.h"
 #include "security/crc32_tables.h"
 
 #include <array>
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -127,24 +127,13 @@ __attribute__((target("pclmul,sse2"))) uint32_t updateByFolding(uint32_t crc, co
   return zuCRC32ByTables(zuCRC32ByTables(0, last, sizeof last), bytes, length);
 }
 
-// Asked of the processor at the first long message: the compiler's own
-// feature probe would bring a start-up routine that every process runs.
-bool hasCarrylessMultiply() {
-  static const bool has = [] {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    return (ecx & bit_PCLMUL) != 0 && (edx & bit_SSE2) != 0;
-  }();
-  return has;
-}
-
 #endif
 
 }  // namespace
 
 uint32_t updateCRC32(uint32_t crc, const unsigned char* bytes, uint32_t length) {
 #if defined(__x86_64__)
-  if (length >= 64 && hasCarrylessMultiply()) return updateByFolding(crc, bytes, length);
+  if (length >= 64 && zucpu::hasCarrylessMultiply()) return updateByFolding(crc, bytes, length);
 #endif
   return zuCRC32ByTables(crc, bytes, length);
 }

@@ -69,6 +69,21 @@ bool equalsCi(const std::string& a, const char* b) {
   return true;
 }
 
+// The full form of a path the caller names, with room left for spare more
+// bytes (the side file's "$"); 1 with an error when it is too long.
+int fullPath(const char* name, size_t spare, std::string* out) {
+  size_t length = std::strlen(name);
+  if (length + spare >= kPathArea - 1) {
+    bosMapError(ENAMETOOLONG, name);
+    return 1;
+  }
+  char absolute[kPathArea];
+  std::memcpy(absolute, name, length + 1);
+  bosfpath(absolute);
+  *out = absolute;
+  return 0;
+}
+
 // The first word of a line: letters, digits, "_", "+" and "&".
 std::string firstWord(const std::string& line, size_t* at) {
   size_t i = *at;
@@ -302,19 +317,13 @@ const char* ZuQueryFile::getDbName() const {
 const char* ZuQueryFile::getPath() const { return state_ == nullptr ? nullptr : state_->path.c_str(); }
 
 int ZuQueryFile::openFile(const unsigned char* path) {
+  // The name first: it may be this query's own path, which closing frees.
+  std::string absolute;
+  int failed = fullPath(orEmpty(path), 0, &absolute);
   closeFile();
-  const char* name = reinterpret_cast<const char*>(path == nullptr ? reinterpret_cast<const unsigned char*>("") : path);
-  size_t length = std::strlen(name);
-  if (length >= kPathArea - 1) {
-    bosMapError(ENAMETOOLONG, name);
-    return 1;
-  }
-  char absolute[kPathArea];
-  std::memcpy(absolute, name, length + 1);
-  bosfpath(absolute);
-  if (ensureState() != 0) return 1;
+  if (failed != 0 || ensureState() != 0) return 1;
   state_->path = absolute;
-  if (reader_.openFile(absolute, kLineBuffer) != 0 || parseHeader() != 0) {
+  if (reader_.openFile(absolute.c_str(), kLineBuffer) != 0 || parseHeader() != 0) {
     closeFile();
     return 1;
   }
@@ -833,16 +842,7 @@ int ZuQueryFile::setWriteFileName(const unsigned char* path) {
     state_->hasWriteName = false;
     return 0;
   }
-  const char* name = reinterpret_cast<const char*>(path);
-  size_t length = std::strlen(name);
-  if (length >= kPathArea - 1) {
-    bosMapError(ENAMETOOLONG, name);
-    return 1;
-  }
-  char absolute[kPathArea];
-  std::memcpy(absolute, name, length + 1);
-  bosfpath(absolute);
-  state_->writeName = absolute;
+  if (fullPath(reinterpret_cast<const char*>(path), 0, &state_->writeName) != 0) return 1;
   state_->hasWriteName = true;
   return 0;
 }
@@ -880,9 +880,8 @@ int ZuQueryFile::writeQuery(int descriptor, const unsigned char* head, uint32_t 
 int ZuQueryFile::saveToFile(const unsigned char* path) {
   if (state_ == nullptr) return notOpen();
   const char* name = orEmpty(path);
-  size_t nameLength = std::strlen(name);
-  if (nameLength == 0 || nameLength >= kPathArea - 2) {
-    bosMapError(nameLength == 0 ? ENOENT : ENAMETOOLONG, name);
+  if (name[0] == 0) {
+    bosMapError(ENOENT, name);
     return 1;
   }
   // Without a database type the header could not be read back.
@@ -890,9 +889,9 @@ int ZuQueryFile::saveToFile(const unsigned char* path) {
     bosMapError(EINVAL, name);
     return 1;
   }
-  char target[kPathArea];
-  std::memcpy(target, name, nameLength + 1);
-  bosfpath(target);
+  std::string targetPath;
+  if (fullPath(name, 1, &targetPath) != 0) return 1;  // room for the side file's "$"
+  const char* target = targetPath.c_str();
 
   // Everything before the sections, scrambled now: a statement the
   // scrambler refuses fails the save before any file is touched.
@@ -981,9 +980,5 @@ int ZuQueryFile::save() {
 
 int ZuQueryFile::saveAs(const unsigned char* path) {
   if (saveToFile(path) != 0) return 1;
-  char absolute[kPathArea];
-  std::snprintf(absolute, sizeof absolute, "%s", orEmpty(path));
-  bosfpath(absolute);
-  closeFile();
-  return openFile(reinterpret_cast<const unsigned char*>(absolute));
+  return openFile(path);
 }

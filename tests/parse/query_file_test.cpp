@@ -121,6 +121,23 @@ TEST(QueryFile, VersionTwoHasImplicitDefinition) {
   EXPECT_EQ(text(out), "select 1");
 }
 
+// The query's own path is freed when it closes: reopening by it, or saving
+// under it, must take the name first.
+TEST(QueryFile, ReopensByItsOwnPath) {
+  ScratchDir dir;
+  std::string path = dir.write("q.qry", "Z+U 7.0 for Db\n\nselect 1;\n");
+  ZuQueryFile query;
+  ASSERT_EQ(query.openFile(u(path)), 0);
+  auto own = [&query] { return reinterpret_cast<const unsigned char*>(query.getPath()); };
+  ASSERT_EQ(query.openFile(own()), 0);
+  EXPECT_STREQ(query.getDbType(), "Db");
+  ASSERT_EQ(query.saveAs(own()), 0);
+  EXPECT_EQ(std::string(query.getPath()), path);
+  ZuString out(ZU_CP_ANSI);
+  ASSERT_EQ(query.getSqlStmt(&out), 0);
+  EXPECT_EQ(text(out), "select 1");
+}
+
 TEST(QueryFile, DescriptionMissingFails) {
   ScratchDir dir;
   std::string path = dir.write("q.qry", "Z+U 7.0 for Db\n\nselect 1;\n\n[DEFINITION]\nNOTHING\n");

@@ -53,19 +53,19 @@ TEST(ZuTime, DayTimeStampParsesBack) {
 
 TEST(ZuTime, SmallBuffersGetNoStamp) {
   ZuTime t;
-  for (uint32_t size : {1u, 11u}) {
-    char buffer[24];
-    memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(0, t.getCurrentTimeStamp(buffer, size)) << size;
-    EXPECT_EQ('\0', buffer[0]);
-    EXPECT_EQ(std::string(sizeof buffer - 1, 'x'), std::string(buffer + 1, sizeof buffer - 1));
-  }
-  for (uint32_t size : {1u, 22u}) {
-    char buffer[24];
-    memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(0, t.getCurrentDayTimeStamp(buffer, size)) << size;
-    EXPECT_EQ('\0', buffer[0]);
-    EXPECT_EQ(std::string(sizeof buffer - 1, 'x'), std::string(buffer + 1, sizeof buffer - 1));
+  // Each writer with a size of one byte and one byte short of its stamp.
+  const struct {
+    int (ZuTime::*write)(char*, uint32_t);
+    uint32_t shortSize;
+  } writers[] = {{&ZuTime::getCurrentTimeStamp, 11}, {&ZuTime::getCurrentDayTimeStamp, 22}};
+  for (const auto& writer : writers) {
+    for (uint32_t size : {1u, writer.shortSize}) {
+      char buffer[24];
+      memset(buffer, 'x', sizeof buffer);
+      EXPECT_EQ(0, (t.*writer.write)(buffer, size)) << size;
+      EXPECT_EQ('\0', buffer[0]);
+      EXPECT_EQ(std::string(sizeof buffer - 1, 'x'), std::string(buffer + 1, sizeof buffer - 1));
+    }
   }
   char untouched = 'x';
   EXPECT_EQ(0, t.getCurrentTimeStamp(&untouched, 0));

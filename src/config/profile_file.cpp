@@ -21,10 +21,12 @@ uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const
                                    char* output, uint32_t size, const char* fileName) {
   ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   ZuErrorMark mark;
+  bool checked = false;
   ZuIniFileCache* cache =
-      list != nullptr && fileName != nullptr ? list->open(fileName, 0) : nullptr;
+      list != nullptr && fileName != nullptr ? list->openChecked(fileName, 0, &checked) : nullptr;
   if (cache != nullptr) {
-    uint32_t length = cache->bosGetProfileString(section, entry, defaultValue, output, size, 1);
+    uint32_t length =
+        cache->lookupString(section, entry, defaultValue, output, size, 1, checked);
     list->close(cache);
     return length;
   }

@@ -136,11 +136,17 @@ uint32_t ZuIniFileCache::listEntriesLocked(const char* prefix, const char* secti
 uint32_t ZuIniFileCache::bosGetProfileString(const char* section, const char* entry,
                                              const char* defaultValue, char* result, uint32_t size,
                                              unsigned int caseFlag) {
+  return lookupString(section, entry, defaultValue, result, size, caseFlag, false);
+}
+
+uint32_t ZuIniFileCache::lookupString(const char* section, const char* entry,
+                                      const char* defaultValue, char* result, uint32_t size,
+                                      unsigned int caseFlag, bool checked) {
   if (result == nullptr) return 0;
   ZuSemaphoreHold hold(lock_);
 
   if (section == nullptr) {
-    if (loaded == 0 || proFileSyncLocked() != 0 || contents == nullptr) {
+    if (loaded == 0 || (!checked && proFileSyncLocked() != 0) || contents == nullptr) {
       return deliverDefault(defaultValue, result, size);
     }
     return listSectionsLocked(result, size);
@@ -156,7 +162,7 @@ uint32_t ZuIniFileCache::bosGetProfileString(const char* section, const char* en
                   *defaultValue == '\0' ? "NULL" : zuIniShown(entry, defaultValue));
     }
   }
-  bool current = loaded != 0 && proFileSyncLocked() == 0 && contents != nullptr;
+  bool current = loaded != 0 && (checked || proFileSyncLocked() == 0) && contents != nullptr;
 
   uint32_t length = 0;
   if (entry == nullptr) {

@@ -335,6 +335,64 @@ TEST(OpenRetry, FileNamedByOdbcinstMissingIsSilentlyEmpty) {
   EXPECT_EQ(status, 0);
 }
 
+// A private lookup releases its use; the next one must still answer from
+// the file as it is then, however it changed in between.
+TEST(ReleasedCache, NextPrivateLookupSeesEveryChange) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& staging);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"equal size, time moved",
+       [](const std::string& path, const std::string&) {
+         zutest::writeFile(path, "[s]\nk=2\n");
+         touchForward(path, 5);
+       },
+       "2"},
+      {"appended",
+       [](const std::string& path, const std::string&) { zutest::writeFile(path, "[s]\nk=longer\n"); },
+       "longer"},
+      {"replaced by rename",
+       [](const std::string& path, const std::string& staging) {
+         zutest::writeFile(staging, "[s]\nk=3\n");
+         ASSERT_EQ(rename(staging.c_str(), path.c_str()), 0);
+       },
+       "3"},
+      {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); },
+       "dflt"},
+  };
+  for (const Case& c : cases) {
+    zutest::ScratchDir dir;
+    std::string path = dir.write("p.ini", "[s]\nk=1\n");
+    zutest::ErrorListScope errors;
+    char out[32];
+    ASSERT_EQ(zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str()), 1u);
+    c.change(path, dir.file("p.tmp"));
+    zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str());
+    EXPECT_STREQ(out, c.expected) << c.name;
+    EXPECT_EQ(errors.list().getCount(), 0u) << c.name;
+  }
+}
+
+// A file whose mode changed keeps its time and size, yet a fresh open
+// would be refused: the released cache must not answer for it.
+TEST(ReleasedCache, FileMadeUnreadableAnswersDefault) {
+  zutest::ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  std::string path = dir.file("u.ini");
+  int status = zutest::inChild([&] {
+    if (!becomeUnprivileged()) return 10;
+    zutest::writeFile(path, "[s]\nk=1\n");
+    char out[16];
+    if (zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str()) != 1u) return 1;
+    if (chmod(path.c_str(), 0) != 0) return 2;
+    zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str());
+    return std::strcmp(out, "dflt") == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 // Readers look up while a writer keeps replacing the file with versions of
 // different sizes; every answer must be one whole version's value.
 TEST(Concurrency, LookupsWhileFileIsReplaced) {

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct stat;
+
 #include "zu/core/array.h"
 #include "zu/core/str_copy.h"
 #include "zu/ipc/semaphore.h"
@@ -19,6 +21,9 @@ constexpr uint32_t ZU_INI_NAME_AREA = 528;
 
 class ZuIniRewrite;
 class ZuIniFileCacheTestPeer;
+
+ZU_EXPORT uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
+                                   char* output, uint32_t size, const char* fileName);
 
 // One loaded file, shared by every user of the same resolved path in the
 // task. Safe for concurrent use: lock_ guards contents, path, stamps and use
@@ -59,7 +64,22 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
  private:
   friend class ZuIniRewrite;
   friend class ZuIniFileCacheTestPeer;
+  friend class ZuIniFileCacheList;
+  friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
+                                            const char*);
 
+  // bosGetProfileString; checked: the caller compared the file's status
+  // with the stamp during this same call, so it is not asked again.
+  uint32_t lookupString(const char* section, const char* entry, const char* defaultValue,
+                        char* result, uint32_t size, unsigned int caseFlag, bool checked)
+      ZU_EXCLUDES(lock_);
+  // True when the path is this cache's file.
+  bool holdsPath(const char* path) ZU_EXCLUDES(lock_);
+  // For a parked cache (no uses): takes a use when the file is unchanged.
+  bool resumeIfUnchanged() ZU_EXCLUDES(lock_);
+  // True when status describes the file the contents came from.
+  bool sameFile(const struct stat& status) const ZU_REQUIRES(lock_);
+  void recordStamp(const struct stat& status) ZU_REQUIRES(lock_);
   int openLocked(const char* name, uint32_t flags) ZU_REQUIRES(lock_);
   int proFileSyncLocked() ZU_REQUIRES(lock_);
   int loadContents(int from) ZU_REQUIRES(lock_);
@@ -90,6 +110,10 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   uint64_t device ZU_GUARDED_BY(lock_) = 0;
   uint64_t inode ZU_GUARDED_BY(lock_) = 0;
   uint32_t modificationNanoseconds ZU_GUARDED_BY(lock_) = 0;
+  // Moves with any change of mode, owner or links: a parked cache resumes
+  // only when an open would meet the file as its load did.
+  int64_t changeTime ZU_GUARDED_BY(lock_) = 0;
+  uint32_t changeNanoseconds ZU_GUARDED_BY(lock_) = 0;
 };
 
 // The task's caches, kept in per-task slot 12. Safe for concurrent use; the
@@ -109,11 +133,20 @@ class ZU_EXPORT ZuIniFileCacheList : public ZuObject {
 
  private:
   friend class ZuIniFileCacheTestPeer;
+  friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
+                                            const char*);
 
+  // open; *checked tells that a parked cache was resumed after comparing
+  // the file's status, which then stands for the lookup's own check.
+  ZuIniFileCache* openChecked(const char* name, uint32_t flags, bool* checked) ZU_EXCLUDES(lock_);
   int indexOf(const ZuIniFileCache* cache, uint32_t* index) const ZU_REQUIRES(lock_);
 
   ZuSemaphore lock_;
   ZuArray caches ZU_GUARDED_BY(lock_);
+  // Caches whose last use was released, newest last, kept so that opening
+  // an unchanged file again reads nothing. Out of caches: to every caller
+  // they are gone.
+  ZuArray parked ZU_GUARDED_BY(lock_);
 };
 
 ZU_EXPORT void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,

@@ -11,13 +11,24 @@
 #include "zu/bos/bos.h"
 #include "zu/base/types.h"
 
-int bosfattr(const char* name) {
+namespace {
+
+// The kind of file at name; a regular file's status is left in *status.
+int kindOf(const char* name, struct stat* status) {
   if (name == nullptr) return BOS_ATTR_NOT_FOUND;
   if (strcmp(name, "..") == 0) return BOS_ATTR_DIRECTORY;
+  if (stat(name, status) != 0) return errno == ENOENT ? BOS_ATTR_NOT_FOUND : BOS_ATTR_STAT_FAILED;
+  if (S_ISDIR(status->st_mode)) return BOS_ATTR_DIRECTORY;
+  if (!S_ISREG(status->st_mode)) return BOS_ATTR_OTHER;
+  return BOS_ATTR_WRITABLE_FILE;
+}
+
+}  // namespace
+
+int bosfattr(const char* name) {
   struct stat status;
-  if (stat(name, &status) != 0) return errno == ENOENT ? BOS_ATTR_NOT_FOUND : BOS_ATTR_STAT_FAILED;
-  if (S_ISDIR(status.st_mode)) return BOS_ATTR_DIRECTORY;
-  if (!S_ISREG(status.st_mode)) return BOS_ATTR_OTHER;
+  int kind = kindOf(name, &status);
+  if (kind != BOS_ATTR_WRITABLE_FILE) return kind;
   // One write bit decides, chosen by the real ids as the owner, group or
   // other classes are (no capability override, even for root).
   mode_t bit = S_IWOTH;
@@ -33,7 +44,9 @@ int bosfattr(const char* name) {
 int bosexist(const char* name) {
   bool trace = BOS_RUNTIME_DEBUG.on(ZU_DEBUG_EXIST);
   if (trace) printf("bosexist: Name=%s ", name != nullptr ? name : "(null)");
-  int exists = bosfattr(name) & 1;
+  // Existence needs no write bit, so no question about the caller's ids.
+  struct stat status;
+  int exists = kindOf(name, &status) & 1;
   if (trace) printf(" exists: %d\n", exists);
   return exists;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "config/ini_index.h"
 #include "config/ini_support.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
@@ -48,11 +49,14 @@ int readFromStart(int descriptor, char* buffer, uint32_t size, uint32_t* got) {
 ZuIniFileCache::~ZuIniFileCache() {
   if (descriptor != 0) bosFileClose(descriptor);
   descriptor = 0;
+  delete index;
   std::free(contents);
   std::free(filePath);
 }
 
 void ZuIniFileCache::releaseContents() {
+  delete index;
+  index = nullptr;
   std::free(contents);
   contents = nullptr;
   textLength = 0;
@@ -224,9 +228,11 @@ int ZuIniFileCache::loadContents(int from) {
       return 1;
     }
     buffer[size] = '\0';
+    delete index;
     std::free(contents);
     contents = buffer;
     textLength = static_cast<uint32_t>(std::strlen(buffer));
+    index = ZuIniIndex::build(contents, textLength);
     recordStamp(status);
     return 0;
   }

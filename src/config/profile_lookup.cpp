@@ -176,23 +176,22 @@ uint32_t ZuIniFileCache::lookupString(const char* section, const char* entry,
   bool delivered = false;
   if (current) {
     char bracketed[ZU_INI_NAME_AREA];
-    const char* cursor = nullptr;
-    const char* sectionEnd = nullptr;
-    int missing =
-        bracket(section, bracketed) != 0 || getSection(bracketed, &cursor, &sectionEnd) != 0;
+    ZuIniHeaderAt header{};
+    uint32_t number = 0;
+    int missing = bracket(section, bracketed) != 0 || findSectionLocked(bracketed, &header, &number) != 0;
     if (trace) {
       std::printf("%s Section [%s] %s.\n", kStringPrefix, section, missing ? "not found" : "found");
     }
-    const char* valueStart = nullptr;
-    const char* valueEnd = nullptr;
+    ZuIniEntryAt found{};
     if (missing == 0) {
-      missing = getEntry(entry, &cursor, &valueStart, &valueEnd, caseFlag);
+      missing = findEntryLocked(header, number, entry, caseFlag, &found);
       if (trace) {
         std::printf("%s Entry %s %s.\n", kStringPrefix, entry, missing ? "not found" : "found");
       }
     }
+    const char* valueStart = found.value;
     if (missing == 0) {
-      size_t valueLength = static_cast<size_t>(valueEnd - valueStart);
+      size_t valueLength = static_cast<size_t>(found.valueEnd - valueStart);
       if (trace) {
         if (zuIniIsSecretKey(entry)) {
           std::printf("%s Value=%s\n", kStringPrefix, "****");

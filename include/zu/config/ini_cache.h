@@ -21,6 +21,9 @@ constexpr uint32_t ZU_INI_NAME_AREA = 528;
 
 class ZuIniRewrite;
 class ZuIniFileCacheTestPeer;
+class ZuIniIndex;
+struct ZuIniHeaderAt;
+struct ZuIniEntryAt;
 
 ZU_EXPORT uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
                                    char* output, uint32_t size, const char* fileName);
@@ -77,6 +80,13 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   bool holdsPath(const char* path) ZU_EXCLUDES(lock_);
   // For a parked cache (no uses): takes a use when the file is unchanged.
   bool resumeIfUnchanged() ZU_EXCLUDES(lock_);
+  // The first section bracketedName names, through the index where it
+  // serves; *section is its number there, else UINT32_MAX. 0 found.
+  int findSectionLocked(const char* bracketedName, ZuIniHeaderAt* at, uint32_t* section)
+      ZU_REQUIRES(lock_);
+  // The first entry key of the section found at at. 0 found.
+  int findEntryLocked(const ZuIniHeaderAt& at, uint32_t section, const char* key,
+                      unsigned int caseFlag, ZuIniEntryAt* found) ZU_REQUIRES(lock_);
   // True when status describes the file the contents came from.
   bool sameFile(const struct stat& status) const ZU_REQUIRES(lock_);
   void recordStamp(const struct stat& status) ZU_REQUIRES(lock_);
@@ -104,6 +114,9 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   char* contents ZU_GUARDED_BY(lock_) = nullptr;
   int loaded ZU_GUARDED_BY(lock_) = 0;
   uint32_t textLength ZU_GUARDED_BY(lock_) = 0;  // bytes of contents before the first NUL
+  // Sections and entries of contents, made with them; null when memory was
+  // short, and lookups then scan.
+  ZuIniIndex* index ZU_GUARDED_BY(lock_) = nullptr;
   // With the size and time above, which file the contents came from: a
   // rewrite puts a new file at the path, and two versions may share their
   // second and size.

@@ -438,4 +438,60 @@ TEST(Concurrency, LookupsWhileFileIsReplaced) {
   EXPECT_GT(lookups.load(), 0);
 }
 
+// Readers of many sections, each indexing its entries on first need, while
+// a writer replaces the file by versions that order the sections anew:
+// every value and entry list must come whole from one version.
+TEST(Concurrency, IndexedLookupsWhileFileIsReplaced) {
+  constexpr int kSections = 12;
+  std::string versions[2];
+  for (int i = 0; i < kSections; ++i) {
+    versions[0] += "[s" + std::to_string(i) + "]\nk=a" + std::to_string(i) + "\n";
+    int j = kSections - 1 - i;
+    versions[1] += "[S" + std::to_string(j) + "]\n; note\nother=x\nk = b" + std::to_string(j) + "\n\n";
+  }
+  zutest::ScratchDir dir;
+  std::string path = dir.write("i.ini", versions[0]);
+  std::string staging = dir.file("i.tmp");
+  ZuIniFileCache shared;
+  ASSERT_EQ(shared.bosZuIniOpen(path.c_str(), 0), 0);
+
+  std::atomic<int> wrong{0};
+  std::atomic<int> lookups{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      char out[64];
+      for (int i = 0; i < 2000; ++i) {
+        int n = (i * 7 + r) % kSections;
+        std::string section = "s" + std::to_string(n);
+        if (r == 0) {
+          zuGetPrivateProfileString(section.c_str(), "K", "none", out, sizeof out, path.c_str());
+        } else {
+          shared.bosGetProfileString(section.c_str(), "K", "none", out, sizeof out, 1);
+        }
+        std::string value = out;
+        if (value != "a" + std::to_string(n) && value != "b" + std::to_string(n)) ++wrong;
+        if (r == 2) {
+          uint32_t length = shared.bosGetProfileString(section.c_str(), nullptr, "", out, sizeof out, 1);
+          bool first = length == 3 && std::memcmp(out, "k\0", 3) == 0;
+          bool second = length == 10 && std::memcmp(out, "other\0k \0", 10) == 0;
+          if (!first && !second) ++wrong;
+        }
+        ++lookups;
+      }
+    });
+  }
+  std::thread writer([&] {
+    for (int i = 1; i <= 300; ++i) {
+      zutest::writeFile(staging, versions[i % 2]);
+      if (rename(staging.c_str(), path.c_str()) != 0) ++wrong;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  writer.join();
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(lookups.load(), 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "bos/name_status.h"
 #include "zu/base/types.h"
 
 namespace {
@@ -41,12 +42,18 @@ int bosfattr(const char* name) {
                                 : BOS_ATTR_WRITABLE_FILE | BOS_ATTR_READ_ONLY;
 }
 
-int bosexist(const char* name) {
+int bosexist(const char* name) { return bosexist(name, nullptr); }
+
+int bosexist(const char* name, BosNameStatus* seen) {
   bool trace = BOS_RUNTIME_DEBUG.on(ZU_DEBUG_EXIST);
   if (trace) printf("bosexist: Name=%s ", name != nullptr ? name : "(null)");
   // Existence needs no write bit, so no question about the caller's ids.
   struct stat status;
   int exists = kindOf(name, &status) & 1;
+  if (exists != 0 && seen != nullptr) {
+    seen->status = status;
+    seen->known = true;
+  }
   if (trace) printf(" exists: %d\n", exists);
   return exists;
 }

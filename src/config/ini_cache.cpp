@@ -112,6 +112,14 @@ bool ZuIniFileCache::resumeIfUnchanged() {
   return true;
 }
 
+bool ZuIniFileCache::useIfPath(const char* path, const struct stat& seen, bool* checked) {
+  ZuSemaphoreHold hold(lock_);
+  if (filePath == nullptr || std::strcmp(filePath, path) != 0) return false;
+  ++useCount;
+  *checked = sameFile(seen);
+  return true;
+}
+
 bool ZuIniFileCache::useIfPath(const char* path) {
   ZuSemaphoreHold hold(lock_);
   if (filePath == nullptr || std::strcmp(filePath, path) != 0) return false;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "bos/name_status.h"
 #include "zu/config/ini_cache.h"
 #include "zu/mds/mds.h"
 
@@ -70,14 +71,17 @@ ZuIniFileCache* ZuIniFileCacheList::openChecked(const char* name, uint32_t flags
   char resolved[ZU_PATH_AREA];
   std::memcpy(resolved, name, nameLength + 1);
   int descriptor = 0;
-  if (bosFileOpen(resolved, BOS_OPEN_CONFIG | BOS_OPEN_NAME_ONLY, &descriptor) != 0) return nullptr;
+  BosNameStatus seen;
+  if (bosFileOpen(resolved, BOS_OPEN_CONFIG | BOS_OPEN_NAME_ONLY, &descriptor, &seen) != 0) return nullptr;
   if (descriptor != 0) bosFileClose(descriptor);
   resolved[ZU_PATH_AREA - 1] = '\0';
 
   ZuSemaphoreHold hold(lock_);
   for (uint32_t i = 0; i < caches.getCount(); ++i) {
     auto* cache = static_cast<ZuIniFileCache*>(caches.at(i));
-    if (cache->useIfPath(resolved)) return cache;
+    if (seen.known ? cache->useIfPath(resolved, seen.status, checked) : cache->useIfPath(resolved)) {
+      return cache;
+    }
   }
   // A parked cache serves a read as a fresh load would; otherwise it goes.
   for (uint32_t i = 0; i < parked.getCount(); ++i) {

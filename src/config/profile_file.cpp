@@ -9,9 +9,10 @@ void zuGetProfileString(const char* section, const char* entry, const char* defa
                         char* output, uint32_t size, const char* fileName) {
   ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   // The use is kept, so the cache stays in the list for later calls.
-  ZuIniFileCache* cache = list != nullptr ? list->open(fileName, 0) : nullptr;
+  bool checked = false;
+  ZuIniFileCache* cache = list != nullptr ? list->openChecked(fileName, 0, &checked) : nullptr;
   if (cache != nullptr) {
-    cache->bosGetProfileString(section, entry, defaultValue, output, size, 1);
+    cache->lookupString(section, entry, defaultValue, output, size, 1, checked);
     return;
   }
   zustrlcpy(output, defaultValue, size);

@@ -235,6 +235,39 @@ TEST(ZuGetPrivateProfileString, CallersEarlierErrorSurvives) {
   }
 }
 
+// The data-source file's name is resolved by looking at the file; that look
+// also decides whether the kept cache is current, so every change between
+// two lookups must still be seen.
+TEST(ZuGetProfileString, KeptCacheSeesEveryChangeOfTheDataSourceFile) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("dsn.ini", "[Demo]\nDriver=one\n");
+  std::string staging = dir.file("dsn.tmp");
+  int status = zutest::inChild([&] {
+    setenv("ODBCINI", path.c_str(), 1);
+    char out[64];
+    auto driver = [&] {
+      zuGetProfileString("Demo", "Driver", "none", out, sizeof out, ".odbc.ini");
+      return std::string(out);
+    };
+    if (driver() != "one") return 1;
+    if (driver() != "one") return 2;
+    zutest::writeFile(path, "[Demo]\nDriver=two\n");
+    touchForward(path, 5);
+    if (driver() != "two") return 3;
+    zutest::writeFile(path, "[Demo]\nDriver=three\n");
+    if (driver() != "three") return 4;
+    zutest::writeFile(staging, "[Demo]\nDriver=four\n");
+    if (rename(staging.c_str(), path.c_str()) != 0) return 5;
+    if (driver() != "four") return 6;
+    if (unlink(path.c_str()) != 0) return 7;
+    if (driver() != "none") return 8;
+    zutest::writeFile(path, "[Demo]\nDriver=five\n");
+    if (driver() != "five") return 9;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(ZuGetProfileString, FindsDriverOfDataSourceThroughHome) {
   zutest::ScratchDir dir;
   dir.write(".odbc.ini", "[ODBC Data Sources]\nDemo=x\n\n[Demo]\nDriver=/opt/lib/demo.so\n");

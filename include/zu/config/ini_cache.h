@@ -25,6 +25,8 @@ class ZuIniIndex;
 struct ZuIniHeaderAt;
 struct ZuIniEntryAt;
 
+ZU_EXPORT void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,
+                                  char* output, uint32_t size, const char* fileName);
 ZU_EXPORT uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
                                    char* output, uint32_t size, const char* fileName);
 
@@ -68,6 +70,7 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   friend class ZuIniRewrite;
   friend class ZuIniFileCacheTestPeer;
   friend class ZuIniFileCacheList;
+  friend void zuGetProfileString(const char*, const char*, const char*, char*, uint32_t, const char*);
   friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
                                             const char*);
 
@@ -76,6 +79,9 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   uint32_t lookupString(const char* section, const char* entry, const char* defaultValue,
                         char* result, uint32_t size, unsigned int caseFlag, bool checked)
       ZU_EXCLUDES(lock_);
+  // useIfPath; *checked when seen, the status of path taken by this open,
+  // shows the file the contents came from.
+  bool useIfPath(const char* path, const struct stat& seen, bool* checked) ZU_EXCLUDES(lock_);
   // True when the path is this cache's file.
   bool holdsPath(const char* path) ZU_EXCLUDES(lock_);
   // For a parked cache (no uses): takes a use when the file is unchanged.
@@ -146,11 +152,13 @@ class ZU_EXPORT ZuIniFileCacheList : public ZuObject {
 
  private:
   friend class ZuIniFileCacheTestPeer;
+  friend void zuGetProfileString(const char*, const char*, const char*, char*, uint32_t, const char*);
   friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
                                             const char*);
 
-  // open; *checked tells that a parked cache was resumed after comparing
-  // the file's status, which then stands for the lookup's own check.
+  // open; *checked tells that the file's status, taken during this open,
+  // was found to match the cache's stamp (resolving a name that must exist
+  // or resuming a parked cache): it stands for the lookup's own check.
   ZuIniFileCache* openChecked(const char* name, uint32_t flags, bool* checked) ZU_EXCLUDES(lock_);
   int indexOf(const ZuIniFileCache* cache, uint32_t* index) const ZU_REQUIRES(lock_);
 

@@ -267,14 +267,34 @@ void reportVisibility() {
   }
 }
 
+// Warm lookups of the last data source only, by path and through the
+// data-source file's name, for counting their system calls:
+//   strace -c -f zu_bench_profile --warm-lookups 1000
+// should show one status call per lookup and nothing else growing.
+void warmLookups(int count) {
+  setenv("ODBCINI", iniFile().c_str(), 1);
+  char value[256];
+  for (int i = 0; i < count; ++i) {
+    zuGetPrivateProfileString("dsn199", "Option7", "", value, sizeof value, iniFile().c_str());
+    zuGetProfileString("dsn199", "Option7", "", value, sizeof value, ".odbc.ini");
+  }
+  printf("%d warm lookups of each kind: %s\n", count, value);
+}
+
 }  // namespace
 
 // "--visibility" also measures how soon each side sees a file changed by
-// another process (the peer may take many seconds).
+// another process (the peer may take many seconds); "--warm-lookups N"
+// only runs N warm lookups of each kind, for strace.
 int main(int argc, char** argv) {
   bool visibility = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--warm-lookups" && i + 1 < argc) {
+      warmLookups(atoi(argv[i + 1]));
+      unlink(iniFile().c_str());
+      return 0;
+    }
     if (std::string(argv[i]) == "--visibility") {
       visibility = true;
     } else {

@@ -1,6 +1,6 @@
 // The shared, self-reloading cache of INI files: the whole file in one
-// buffer, checked before every lookup for a new file at its path or a
-// changed time or size.
+// buffer with an index of its sections and entries, checked before every
+// lookup for a new file at its path or a changed time or size.
 #ifndef ZU_CONFIG_INI_CACHE_H
 #define ZU_CONFIG_INI_CACHE_H
 

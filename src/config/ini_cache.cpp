@@ -98,11 +98,16 @@ bool ZuIniFileCache::holdsPath(const char* path) {
 // A load now would open the same unchanged file: a change of its mode or
 // owner, which could turn the open away, moves its status change time. The
 // read-write open of a write stays with a fresh load.
-bool ZuIniFileCache::resumeIfUnchanged() {
+bool ZuIniFileCache::resumeIfUnchanged(const struct stat* seen) {
   ZuSemaphoreHold hold(lock_);
   if (loaded == 0 || contents == nullptr || filePath == nullptr) return false;
   struct stat status;
-  if (stat(filePath, &status) != 0 || !sameFile(status)) return false;
+  if (seen != nullptr) {
+    status = *seen;
+  } else if (stat(filePath, &status) != 0) {
+    return false;
+  }
+  if (!sameFile(status)) return false;
   if (static_cast<int64_t>(status.st_ctim.tv_sec) != changeTime ||
       static_cast<uint32_t>(status.st_ctim.tv_nsec) != changeNanoseconds) {
     return false;

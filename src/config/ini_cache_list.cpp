@@ -88,7 +88,8 @@ ZuIniFileCache* ZuIniFileCacheList::openChecked(const char* name, uint32_t flags
     auto* cache = static_cast<ZuIniFileCache*>(parked.at(i));
     if (!cache->holdsPath(resolved)) continue;
     parked.removeAtIndex(i);
-    if (flags == 0 && cache->resumeIfUnchanged() && caches.add(cache) == 0) {
+    if (flags == 0 && cache->resumeIfUnchanged(seen.known ? &seen.status : nullptr) &&
+        caches.add(cache) == 0) {
       *checked = true;
       return cache;
     }

@@ -416,12 +416,19 @@ TEST(ReleasedCache, FileMadeUnreadableAnswersDefault) {
   std::string path = dir.file("u.ini");
   int status = zutest::inChild([&] {
     if (!becomeUnprivileged()) return 10;
-    zutest::writeFile(path, "[s]\nk=1\n");
-    char out[16];
-    if (zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str()) != 1u) return 1;
-    if (chmod(path.c_str(), 0) != 0) return 2;
-    zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str());
-    return std::strcmp(out, "dflt") == 0 ? 0 : 3;
+    setenv("ODBCINI", path.c_str(), 1);
+    // By path, and by the data-source file's name, whose resolving looks
+    // at the file first.
+    for (const char* name : {path.c_str(), ".odbc.ini"}) {
+      zutest::writeFile(path, "[s]\nk=1\n");
+      char out[16];
+      if (zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, name) != 1u) return 1;
+      if (chmod(path.c_str(), 0) != 0) return 2;
+      zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, name);
+      if (std::strcmp(out, "dflt") != 0) return 3;
+      if (chmod(path.c_str(), 0644) != 0) return 4;
+    }
+    return 0;
   });
   EXPECT_EQ(status, 0);
 }

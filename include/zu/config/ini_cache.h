@@ -85,7 +85,8 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   // True when the path is this cache's file.
   bool holdsPath(const char* path) ZU_EXCLUDES(lock_);
   // For a parked cache (no uses): takes a use when the file is unchanged.
-  bool resumeIfUnchanged() ZU_EXCLUDES(lock_);
+  // seen: the file's status when this open has already taken it, or null.
+  bool resumeIfUnchanged(const struct stat* seen) ZU_EXCLUDES(lock_);
   // The first section bracketedName names, through the index where it
   // serves; *section is its number there, else UINT32_MAX. 0 found.
   int findSectionLocked(const char* bracketedName, ZuIniHeaderAt* at, uint32_t* section)

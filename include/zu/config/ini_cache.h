@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-struct stat;
-
 #include "zu/core/array.h"
 #include "zu/core/str_copy.h"
 #include "zu/ipc/semaphore.h"
+
+struct stat;
 
 // Working area for a bracketed section name or a key, with its NUL. Longer
 // names are refused: they are treated as missing.
@@ -31,8 +31,8 @@ ZU_EXPORT uint32_t zuGetPrivateProfileString(const char* section, const char* en
                                    char* output, uint32_t size, const char* fileName);
 
 // One loaded file, shared by every user of the same resolved path in the
-// task. Safe for concurrent use: lock_ guards contents, path, stamps and use
-// count, and is held for each whole lookup or rewrite.
+// task. Safe for concurrent use: lock_ guards contents and their index,
+// path, stamps and use count, and is held for each whole lookup or rewrite.
 class ZU_EXPORT ZuIniFileCache : public ZuObject {
  public:
   ZuIniFileCache() = default;

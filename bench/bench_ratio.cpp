@@ -28,7 +28,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void printRatios() const {
+  void printRatios(double floorAim) const {
     for (const auto& [name, zuTime] : times_) {
       const std::string suffix = "/zu";
       if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
@@ -36,8 +36,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::string base = name.substr(0, name.size() - suffix.size());
       auto peer = times_.find(base + "/peer");
-      if (peer == times_.end() || zuTime <= 0) continue;
-      printf("%-48s zu is %.2fx the speed of the peer\n", base.c_str(), peer->second / zuTime);
+      if (peer != times_.end() && zuTime > 0) {
+        printf("%-48s zu is %.2fx the speed of the peer\n", base.c_str(), peer->second / zuTime);
+      }
+      auto floor = times_.find(base + "/floor");
+      if (floor != times_.end() && floor->second > 0) {
+        double share = zuTime / floor->second;
+        printf("%-48s zu takes %.2fx the floor's time (aim: at most %.2fx) %s\n", base.c_str(), share,
+               floorAim, floorAim <= 0 ? "" : share <= floorAim ? "met" : "MISSED");
+      }
     }
   }
 
@@ -47,12 +54,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-int runBenchmarksWithRatios(int argc, char** argv) {
+int runBenchmarksWithRatios(int argc, char** argv, double floorAim) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  reporter.printRatios(floorAim);
   benchmark::Shutdown();
   return 0;
 }

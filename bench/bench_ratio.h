@@ -1,8 +1,11 @@
 // Runs the registered benchmarks and prints, for each pair named
-// "<case>/zu" and "<case>/peer", how many times faster zu was.
+// "<case>/zu" and "<case>/peer", how many times faster zu was, and for each
+// pair "<case>/zu" and "<case>/floor" (the least any way of answering must
+// cost) zu's time as a share of the floor's beside floorAim, the share it
+// should stay within (when floorAim is above 0).
 #ifndef ZU_BENCH_BENCH_RATIO_H
 #define ZU_BENCH_BENCH_RATIO_H
 
-int runBenchmarksWithRatios(int argc, char** argv);
+int runBenchmarksWithRatios(int argc, char** argv, double floorAim = 0);
 
 #endif

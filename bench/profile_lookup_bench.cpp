@@ -1,14 +1,20 @@
 // Profile lookups and rewrites: zu's INI cache against the system ODBC
 // installer library, on the same generated file of 200 data sources, in the
-// C locale and a UTF-8 locale. zu checks the file's time and size on every
-// lookup (an edited file is seen at once); the peer answers from its own
-// cache without looking at the file, so the lookup ratio is mostly the cost
-// of that check. zu's rewrite goes through a new file that is flushed to
-// disk and renamed over the old one; the peer rewrites in place.
+// C locale and a UTF-8 locale. zu checks the file's status on every lookup
+// (an edited file is seen at once); the peer answers from its own cache
+// without looking at the file, so the lookup ratio is mostly the cost of
+// that check. Each lookup also runs beside a floor that sees every edit as
+// well: the file's status, then a read of its bytes and a memmem for the
+// section and the key; zu should take at most 0.6 times the floor's time.
+// zu's rewrite goes through a new file that is flushed to disk and renamed
+// over the old one; the peer rewrites in place.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <odbcinst.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_ratio.h"
 #include "zu/config/ini_cache.h"
@@ -24,6 +31,8 @@
 namespace {
 
 constexpr int kDataSources = 200;
+// The share of the floor's time that a lookup should stay within.
+constexpr double kFloorAim = 0.6;
 
 std::string makeIniFile() {
   char path[] = "/tmp/zubenchXXXXXX";
@@ -68,6 +77,7 @@ const Lookup kLookups[] = {
     {"first_data_source", "dsn0", "Option7"},
     {"middle_data_source", "dsn100", "Option7"},
     {"last_data_source", "dsn199", "Option7"},
+    {"missing_data_source", "dsn999", "Option7"},
     {"missing_key", "dsn100", "NoSuchKey"},
 };
 
@@ -90,6 +100,32 @@ void private_zu(benchmark::State& state, Lookup lookup, Locale locale) {
     uint32_t n = zuGetPrivateProfileString(lookup.section, lookup.key, "", value, sizeof value,
                                            iniFile().c_str());
     benchmark::DoNotOptimize(n);
+  }
+}
+
+// The least a lookup that sees every edit at once must do without a cache
+// of its own: the file's status, its bytes read, the section and the key
+// found with memmem.
+void lookup_floor(benchmark::State& state, Lookup lookup, Locale locale) {
+  useLocale(state, locale);
+  const std::string header = std::string("[") + lookup.section + "]";
+  const std::string key = lookup.key;
+  std::vector<char> bytes;
+  for (auto _ : state) {
+    struct stat status;
+    if (stat(iniFile().c_str(), &status) != 0) abort();
+    bytes.resize(static_cast<size_t>(status.st_size));
+    int fd = open(iniFile().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) abort();
+    ssize_t got = read(fd, bytes.data(), bytes.size());
+    close(fd);
+    if (got < 0) abort();
+    const char* at = static_cast<const char*>(memmem(bytes.data(), got, header.data(), header.size()));
+    if (at != nullptr) {
+      size_t rest = static_cast<size_t>(bytes.data() + got - at);
+      at = static_cast<const char*>(memmem(at, rest, key.data(), key.size()));
+    }
+    benchmark::DoNotOptimize(at);
   }
 }
 
@@ -165,10 +201,14 @@ void registerAll() {
                                    locale);
       benchmark::RegisterBenchmark(("private_profile/" + suffix + "/peer").c_str(), private_peer,
                                    lookup, locale);
+      benchmark::RegisterBenchmark(("private_profile/" + suffix + "/floor").c_str(), lookup_floor,
+                                   lookup, locale);
       benchmark::RegisterBenchmark(("data_source_file/" + suffix + "/zu").c_str(), dataSource_zu,
                                    lookup, locale);
       benchmark::RegisterBenchmark(("data_source_file/" + suffix + "/peer").c_str(),
                                    dataSource_peer, lookup, locale);
+      benchmark::RegisterBenchmark(("data_source_file/" + suffix + "/floor").c_str(),
+                                   lookup_floor, lookup, locale);
     }
   }
   benchmark::RegisterBenchmark("rewrite_one_value/zu", rewrite_zu)->Unit(benchmark::kMicrosecond);
@@ -227,14 +267,34 @@ void reportVisibility() {
   }
 }
 
+// Warm lookups of the last data source only, by path and through the
+// data-source file's name, for counting their system calls:
+//   strace -c -f zu_bench_profile --warm-lookups 1000
+// should show one status call per lookup and nothing else growing.
+void warmLookups(int count) {
+  setenv("ODBCINI", iniFile().c_str(), 1);
+  char value[256];
+  for (int i = 0; i < count; ++i) {
+    zuGetPrivateProfileString("dsn199", "Option7", "", value, sizeof value, iniFile().c_str());
+    zuGetProfileString("dsn199", "Option7", "", value, sizeof value, ".odbc.ini");
+  }
+  printf("%d warm lookups of each kind: %s\n", count, value);
+}
+
 }  // namespace
 
 // "--visibility" also measures how soon each side sees a file changed by
-// another process (the peer may take many seconds).
+// another process (the peer may take many seconds); "--warm-lookups N"
+// only runs N warm lookups of each kind, for strace.
 int main(int argc, char** argv) {
   bool visibility = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--warm-lookups" && i + 1 < argc) {
+      warmLookups(atoi(argv[i + 1]));
+      unlink(iniFile().c_str());
+      return 0;
+    }
     if (std::string(argv[i]) == "--visibility") {
       visibility = true;
     } else {
@@ -245,7 +305,7 @@ int main(int argc, char** argv) {
   iniFile();
   rewriteFile();
   registerAll();
-  int rc = runBenchmarksWithRatios(argc, argv);
+  int rc = runBenchmarksWithRatios(argc, argv, kFloorAim);
   if (visibility) reportVisibility();
   unlink(iniFile().c_str());
   unlink(rewriteFile().c_str());

@@ -6,6 +6,7 @@
 
 #include "zu/bos/bos.h"
 #include "bos/file_internal.h"
+#include "bos/name_status.h"
 #include "zu/core/str_routines.h"
 
 namespace {
@@ -35,7 +36,7 @@ int bosHomeName(char* out, size_t size, const char* name) {
   return bosJoinPath(out, size, home, name);
 }
 
-int bosApplyOverride(BosConfigKind kind, char* working, size_t size) {
+int bosApplyOverride(BosConfigKind kind, char* working, size_t size, BosNameStatus* seen) {
   const char* override = nullptr;
   switch (kind) {
     case BOS_CONFIG_ODBC:
@@ -58,6 +59,6 @@ int bosApplyOverride(BosConfigKind kind, char* working, size_t size) {
   // The ODBC files must exist; something that is there but is no regular
   // file is reported as missing too.
   errno = 0;
-  if (bosexist(working)) return 0;
+  if (bosexist(working, seen)) return 0;
   return errno != 0 ? errno : ENOENT;
 }

@@ -48,8 +48,10 @@ BosConfigKind bosConfigKind(const char* name);
 // alone when "HOME" is unset or empty. 0 or ENAMETOOLONG.
 int bosHomeName(char* out, size_t size, const char* name);
 // Applies the override variables of kind to the working name; 0, or the
-// errno value that explains why the required file is not usable.
-int bosApplyOverride(BosConfigKind kind, char* working, size_t size);
+// errno value that explains why the required file is not usable. The
+// status of a file that had to exist goes to *seen (when given).
+struct BosNameStatus;
+int bosApplyOverride(BosConfigKind kind, char* working, size_t size, BosNameStatus* seen = nullptr);
 
 // A UTF-16 name as ISO-8859-1 bytes in a 1,024-byte area: 0, ENAMETOOLONG
 // when it does not fit (rather than being cut to another name), or -1 when

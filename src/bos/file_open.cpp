@@ -10,6 +10,7 @@
 
 #include "zu/bos/bos.h"
 #include "bos/file_internal.h"
+#include "bos/name_status.h"
 #include "zu/core/error.h"
 #include "zu/base/types.h"
 
@@ -90,7 +91,9 @@ int openExisting(const char* path, char* name, uint32_t flags, int* descriptor) 
 
 }  // namespace
 
-int bosFileOpen(char* name, uint32_t flags, int* descriptor) {
+int bosFileOpen(char* name, uint32_t flags, int* descriptor) { return bosFileOpen(name, flags, descriptor, nullptr); }
+
+int bosFileOpen(char* name, uint32_t flags, int* descriptor, BosNameStatus* seen) {
   int ignored = 0;
   if (descriptor == nullptr) descriptor = &ignored;
   if (name == nullptr) return fail(EINVAL, "", descriptor);
@@ -116,7 +119,7 @@ int bosFileOpen(char* name, uint32_t flags, int* descriptor) {
     int result = bosHomeName(working, sizeof working, name);
     if (result != 0) return fail(result, name, descriptor);
     if (BOS_RUNTIME_DEBUG.on(ZU_DEBUG_FILE_OPEN)) printf("bosfopen: Replacing %s ", given);
-    result = bosApplyOverride(kind, working, sizeof working);
+    result = bosApplyOverride(kind, working, sizeof working, seen);
     if (result != 0) return fail(result, name, descriptor);
     if (BOS_RUNTIME_DEBUG.on(ZU_DEBUG_FILE_OPEN)) printf("with %s\n", working);
     memcpy(name, working, strlen(working) + 1);

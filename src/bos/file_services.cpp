@@ -9,15 +9,27 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "bos/name_status.h"
 #include "zu/base/types.h"
 
-int bosfattr(const char* name) {
+namespace {
+
+// The kind of file at name; a regular file's status is left in *status.
+int kindOf(const char* name, struct stat* status) {
   if (name == nullptr) return BOS_ATTR_NOT_FOUND;
   if (strcmp(name, "..") == 0) return BOS_ATTR_DIRECTORY;
+  if (stat(name, status) != 0) return errno == ENOENT ? BOS_ATTR_NOT_FOUND : BOS_ATTR_STAT_FAILED;
+  if (S_ISDIR(status->st_mode)) return BOS_ATTR_DIRECTORY;
+  if (!S_ISREG(status->st_mode)) return BOS_ATTR_OTHER;
+  return BOS_ATTR_WRITABLE_FILE;
+}
+
+}  // namespace
+
+int bosfattr(const char* name) {
   struct stat status;
-  if (stat(name, &status) != 0) return errno == ENOENT ? BOS_ATTR_NOT_FOUND : BOS_ATTR_STAT_FAILED;
-  if (S_ISDIR(status.st_mode)) return BOS_ATTR_DIRECTORY;
-  if (!S_ISREG(status.st_mode)) return BOS_ATTR_OTHER;
+  int kind = kindOf(name, &status);
+  if (kind != BOS_ATTR_WRITABLE_FILE) return kind;
   // One write bit decides, chosen by the real ids as the owner, group or
   // other classes are (no capability override, even for root).
   mode_t bit = S_IWOTH;
@@ -30,10 +42,18 @@ int bosfattr(const char* name) {
                                 : BOS_ATTR_WRITABLE_FILE | BOS_ATTR_READ_ONLY;
 }
 
-int bosexist(const char* name) {
+int bosexist(const char* name) { return bosexist(name, nullptr); }
+
+int bosexist(const char* name, BosNameStatus* seen) {
   bool trace = BOS_RUNTIME_DEBUG.on(ZU_DEBUG_EXIST);
   if (trace) printf("bosexist: Name=%s ", name != nullptr ? name : "(null)");
-  int exists = bosfattr(name) & 1;
+  // Existence needs no write bit, so no question about the caller's ids.
+  struct stat status;
+  int exists = kindOf(name, &status) & 1;
+  if (exists != 0 && seen != nullptr) {
+    seen->status = status;
+    seen->known = true;
+  }
   if (trace) printf(" exists: %d\n", exists);
   return exists;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "config/ini_index.h"
 #include "config/ini_support.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
@@ -48,11 +49,14 @@ int readFromStart(int descriptor, char* buffer, uint32_t size, uint32_t* got) {
 ZuIniFileCache::~ZuIniFileCache() {
   if (descriptor != 0) bosFileClose(descriptor);
   descriptor = 0;
+  delete index;
   std::free(contents);
   std::free(filePath);
 }
 
 void ZuIniFileCache::releaseContents() {
+  delete index;
+  index = nullptr;
   std::free(contents);
   contents = nullptr;
   textLength = 0;
@@ -66,6 +70,8 @@ void ZuIniFileCache::forgetStamp() {
   modificationNanoseconds = 0;
   device = 0;
   inode = 0;
+  changeTime = 0;
+  changeNanoseconds = 0;
 }
 
 void ZuIniFileCache::Close() {
@@ -82,6 +88,41 @@ void ZuIniFileCache::incrementUseCount() {
 int ZuIniFileCache::decrementUseCount() {
   ZuSemaphoreHold hold(lock_);
   return --useCount;
+}
+
+bool ZuIniFileCache::holdsPath(const char* path) {
+  ZuSemaphoreHold hold(lock_);
+  return filePath != nullptr && std::strcmp(filePath, path) == 0;
+}
+
+// A load now would open the same unchanged file: a change of its mode or
+// owner, which could turn the open away, moves its status change time. The
+// read-write open of a write stays with a fresh load.
+bool ZuIniFileCache::resumeIfUnchanged(const struct stat* seen) {
+  ZuSemaphoreHold hold(lock_);
+  if (loaded == 0 || contents == nullptr || filePath == nullptr) return false;
+  struct stat status;
+  if (seen != nullptr) {
+    status = *seen;
+  } else if (stat(filePath, &status) != 0) {
+    return false;
+  }
+  if (!sameFile(status)) return false;
+  if (static_cast<int64_t>(status.st_ctim.tv_sec) != changeTime ||
+      static_cast<uint32_t>(status.st_ctim.tv_nsec) != changeNanoseconds) {
+    return false;
+  }
+  openFlags &= ~BOS_OPEN_CREATE_MISSING;
+  useCount = 1;
+  return true;
+}
+
+bool ZuIniFileCache::useIfPath(const char* path, const struct stat& seen, bool* checked) {
+  ZuSemaphoreHold hold(lock_);
+  if (filePath == nullptr || std::strcmp(filePath, path) != 0) return false;
+  ++useCount;
+  *checked = sameFile(seen);
+  return true;
 }
 
 bool ZuIniFileCache::useIfPath(const char* path) {
@@ -200,16 +241,34 @@ int ZuIniFileCache::loadContents(int from) {
       return 1;
     }
     buffer[size] = '\0';
+    delete index;
     std::free(contents);
     contents = buffer;
     textLength = static_cast<uint32_t>(std::strlen(buffer));
-    fileSize = size;
-    modificationTime = static_cast<uint32_t>(status.st_mtim.tv_sec);
-    modificationNanoseconds = static_cast<uint32_t>(status.st_mtim.tv_nsec);
-    device = static_cast<uint64_t>(status.st_dev);
-    inode = static_cast<uint64_t>(status.st_ino);
+    index = ZuIniIndex::build(contents, textLength);
+    recordStamp(status);
     return 0;
   }
+}
+
+void ZuIniFileCache::recordStamp(const struct stat& status) {
+  fileSize = static_cast<uint32_t>(status.st_size);
+  modificationTime = static_cast<uint32_t>(status.st_mtim.tv_sec);
+  modificationNanoseconds = static_cast<uint32_t>(status.st_mtim.tv_nsec);
+  device = static_cast<uint64_t>(status.st_dev);
+  inode = static_cast<uint64_t>(status.st_ino);
+  changeTime = static_cast<int64_t>(status.st_ctim.tv_sec);
+  changeNanoseconds = static_cast<uint32_t>(status.st_ctim.tv_nsec);
+}
+
+// Any difference reloads: a rewrite puts a new file (device and inode) at
+// the path, and versions written within one second differ in nanoseconds.
+bool ZuIniFileCache::sameFile(const struct stat& status) const {
+  return static_cast<uint64_t>(status.st_dev) == device &&
+         static_cast<uint64_t>(status.st_ino) == inode &&
+         static_cast<uint32_t>(status.st_size) == fileSize &&
+         static_cast<uint32_t>(status.st_mtim.tv_sec) == modificationTime &&
+         static_cast<uint32_t>(status.st_mtim.tv_nsec) == modificationNanoseconds;
 }
 
 int ZuIniFileCache::proFileSync() {
@@ -217,19 +276,11 @@ int ZuIniFileCache::proFileSync() {
   return proFileSyncLocked();
 }
 
-// Any difference reloads: a rewrite puts a new file (device and inode) at
-// the path, and versions written within one second differ in nanoseconds.
 int ZuIniFileCache::proFileSyncLocked() {
   if (filePath == nullptr) return 1;
   struct stat status;
   if (stat(filePath, &status) != 0) return 1;
-  if (static_cast<uint64_t>(status.st_dev) == device &&
-      static_cast<uint64_t>(status.st_ino) == inode &&
-      static_cast<uint32_t>(status.st_size) == fileSize &&
-      static_cast<uint32_t>(status.st_mtim.tv_sec) == modificationTime &&
-      static_cast<uint32_t>(status.st_mtim.tv_nsec) == modificationNanoseconds) {
-    return 0;
-  }
+  if (sameFile(status)) return 0;
 
   char copy[ZU_PATH_AREA];
   std::snprintf(copy, sizeof copy, "%s", filePath);

@@ -2,19 +2,32 @@
 #include <cstring>
 
 #include "zu/bos/bos.h"
+#include "bos/name_status.h"
 #include "zu/config/ini_cache.h"
 #include "zu/mds/mds.h"
+
+namespace {
+
+// Released caches kept for a quick reopen; beyond this the oldest goes.
+constexpr uint32_t kParkedCaches = 4;
+
+void destroyAll(ZuArray& array) {
+  while (array.getCount() > 0) {
+    uint32_t last = array.getCount() - 1;
+    ZuObject* cache = array.at(last);
+    array.removeAtIndex(last);
+    delete cache;
+  }
+}
+
+}  // namespace
 
 ZuIniFileCacheList::ZuIniFileCacheList() { caches.growthIncrement = 16; }
 
 ZuIniFileCacheList::~ZuIniFileCacheList() {
   ZuSemaphoreHold hold(lock_);
-  while (caches.getCount() > 0) {
-    uint32_t last = caches.getCount() - 1;
-    ZuObject* cache = caches.at(last);
-    caches.removeAtIndex(last);
-    delete cache;
-  }
+  destroyAll(caches);
+  destroyAll(parked);
 }
 
 ZuIniFileCacheList* ZuIniFileCacheList::forTask() {
@@ -45,21 +58,43 @@ int ZuIniFileCacheList::indexOf(const ZuIniFileCache* cache, uint32_t* index) co
   return 1;
 }
 
-ZuIniFileCache* ZuIniFileCacheList::open(const char* name, uint32_t flags, unsigned int ignored) {
+ZuIniFileCache* ZuIniFileCacheList::open(const char* name, uint32_t flags, unsigned int) {
+  bool checked = false;
+  return openChecked(name, flags, &checked);
+}
+
+ZuIniFileCache* ZuIniFileCacheList::openChecked(const char* name, uint32_t flags, bool* checked) {
+  *checked = false;
   if (name == nullptr) return nullptr;
   size_t nameLength = std::strlen(name);
   if (nameLength >= ZU_PATH_AREA) return nullptr;  // refused like a missing file
   char resolved[ZU_PATH_AREA];
   std::memcpy(resolved, name, nameLength + 1);
   int descriptor = 0;
-  if (bosFileOpen(resolved, BOS_OPEN_CONFIG | BOS_OPEN_NAME_ONLY, &descriptor) != 0) return nullptr;
+  BosNameStatus seen;
+  if (bosFileOpen(resolved, BOS_OPEN_CONFIG | BOS_OPEN_NAME_ONLY, &descriptor, &seen) != 0) return nullptr;
   if (descriptor != 0) bosFileClose(descriptor);
   resolved[ZU_PATH_AREA - 1] = '\0';
 
   ZuSemaphoreHold hold(lock_);
   for (uint32_t i = 0; i < caches.getCount(); ++i) {
     auto* cache = static_cast<ZuIniFileCache*>(caches.at(i));
-    if (cache->useIfPath(resolved)) return cache;
+    if (seen.known ? cache->useIfPath(resolved, seen.status, checked) : cache->useIfPath(resolved)) {
+      return cache;
+    }
+  }
+  // A parked cache serves a read as a fresh load would; otherwise it goes.
+  for (uint32_t i = 0; i < parked.getCount(); ++i) {
+    auto* cache = static_cast<ZuIniFileCache*>(parked.at(i));
+    if (!cache->holdsPath(resolved)) continue;
+    parked.removeAtIndex(i);
+    if (flags == 0 && cache->resumeIfUnchanged(seen.known ? &seen.status : nullptr) &&
+        caches.add(cache) == 0) {
+      *checked = true;
+      return cache;
+    }
+    delete cache;
+    break;
   }
 
   auto* cache = new ZuIniFileCache;
@@ -79,7 +114,15 @@ void ZuIniFileCacheList::close(ZuIniFileCache* cache) {
   if (indexOf(cache, &index) != 0) return;
   if (cache->decrementUseCount() > 0) return;
   caches.removeAtIndex(index);
-  delete cache;
+  if (parked.add(cache) != 0) {
+    delete cache;
+    return;
+  }
+  if (parked.getCount() > kParkedCaches) {
+    ZuObject* oldest = parked.at(0);
+    parked.removeAtIndex(0);
+    delete oldest;
+  }
 }
 
 void ZuIniFileCacheList::remove(ZuIniFileCache* cache) {

@@ -64,6 +64,42 @@ bool zuIniHeaderLineHasCr(const char* open, const char* end);
 int zuIniScanEntry(const char* from, const char* end, const char* key, size_t keyLength, unsigned int caseFlag,
                    const ZuIniScanRules& rules, bool crlf, ZuIniEntryAt* found);
 
+// zuIniNextHeader within [from, end), where every byte is a character of
+// its own: the headers of every locale in which ASCII bytes never sit
+// inside a multibyte character.
+int zuIniNextHeaderBytes(const char* contents, const char* from, const char* end, const char** open,
+                         const char** close);
+
+// A section of the cache's text: its "[" and "]", and where its extent for
+// listing ends (the next "[" anywhere after the "]", or the end).
+struct ZuIniHeaderAt {
+  const char* open;
+  const char* close;
+  const char* extentEnd;
+};
+
+// Called for each entry with its key's length; true stops the walk.
+using ZuIniEntryVisit = bool (*)(void* context, const ZuIniEntryAt& at, size_t keyLength);
+// Every entry the cache's lookups could find in [from, end), in order, as
+// zuIniScanEntry with the cache's rules meets them. 0 stopped, 1 ended.
+int zuIniEachEntry(const char* from, const char* end, ZuIniEntryVisit visit, void* context);
+// Key and section name comparisons of the cache's lookups.
+bool zuIniKeysEqual(const char* found, size_t foundLength, const char* key, size_t keyLength, unsigned int caseFlag);
+bool zuIniNamesEqual(const char* a, size_t aLength, const char* b, size_t bLength);
+// The rest of the line at p skipped: where a section's entries start.
+const char* zuIniLineEnd(const char* p, const char* end);
+
+// The name inside bracketedName ("[" name "]"), measured; false when it is
+// not bracketed or too long for the name area (treated as missing).
+bool zuIniUnbracket(const char* bracketedName, size_t* nameLength);
+
+// The lookups of the cache, scanning the text from its start: the first
+// section bracketedName names, and the first entry key after the line at
+// cursor. What the index must answer alike. 0 found, 1 none.
+int zuIniPlainSection(const char* contents, const char* end, const char* bracketedName, ZuIniHeaderAt* at);
+int zuIniPlainEntry(const char* cursor, const char* end, const char* key, unsigned int caseFlag,
+                    ZuIniEntryAt* found);
+
 // The calling thread's error list as it stands now, so that a caller can
 // later remove only an error that its own step added. One thread.
 class ZuErrorMark {

@@ -9,9 +9,10 @@ void zuGetProfileString(const char* section, const char* entry, const char* defa
                         char* output, uint32_t size, const char* fileName) {
   ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   // The use is kept, so the cache stays in the list for later calls.
-  ZuIniFileCache* cache = list != nullptr ? list->open(fileName, 0) : nullptr;
+  bool checked = false;
+  ZuIniFileCache* cache = list != nullptr ? list->openChecked(fileName, 0, &checked) : nullptr;
   if (cache != nullptr) {
-    cache->bosGetProfileString(section, entry, defaultValue, output, size, 1);
+    cache->lookupString(section, entry, defaultValue, output, size, 1, checked);
     return;
   }
   zustrlcpy(output, defaultValue, size);
@@ -21,10 +22,12 @@ uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const
                                    char* output, uint32_t size, const char* fileName) {
   ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   ZuErrorMark mark;
+  bool checked = false;
   ZuIniFileCache* cache =
-      list != nullptr && fileName != nullptr ? list->open(fileName, 0) : nullptr;
+      list != nullptr && fileName != nullptr ? list->openChecked(fileName, 0, &checked) : nullptr;
   if (cache != nullptr) {
-    uint32_t length = cache->bosGetProfileString(section, entry, defaultValue, output, size, 1);
+    uint32_t length =
+        cache->lookupString(section, entry, defaultValue, output, size, 1, checked);
     list->close(cache);
     return length;
   }

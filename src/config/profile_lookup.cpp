@@ -136,11 +136,17 @@ uint32_t ZuIniFileCache::listEntriesLocked(const char* prefix, const char* secti
 uint32_t ZuIniFileCache::bosGetProfileString(const char* section, const char* entry,
                                              const char* defaultValue, char* result, uint32_t size,
                                              unsigned int caseFlag) {
+  return lookupString(section, entry, defaultValue, result, size, caseFlag, false);
+}
+
+uint32_t ZuIniFileCache::lookupString(const char* section, const char* entry,
+                                      const char* defaultValue, char* result, uint32_t size,
+                                      unsigned int caseFlag, bool checked) {
   if (result == nullptr) return 0;
   ZuSemaphoreHold hold(lock_);
 
   if (section == nullptr) {
-    if (loaded == 0 || proFileSyncLocked() != 0 || contents == nullptr) {
+    if (loaded == 0 || (!checked && proFileSyncLocked() != 0) || contents == nullptr) {
       return deliverDefault(defaultValue, result, size);
     }
     return listSectionsLocked(result, size);
@@ -156,7 +162,7 @@ uint32_t ZuIniFileCache::bosGetProfileString(const char* section, const char* en
                   *defaultValue == '\0' ? "NULL" : zuIniShown(entry, defaultValue));
     }
   }
-  bool current = loaded != 0 && proFileSyncLocked() == 0 && contents != nullptr;
+  bool current = loaded != 0 && (checked || proFileSyncLocked() == 0) && contents != nullptr;
 
   uint32_t length = 0;
   if (entry == nullptr) {
@@ -170,23 +176,22 @@ uint32_t ZuIniFileCache::bosGetProfileString(const char* section, const char* en
   bool delivered = false;
   if (current) {
     char bracketed[ZU_INI_NAME_AREA];
-    const char* cursor = nullptr;
-    const char* sectionEnd = nullptr;
-    int missing =
-        bracket(section, bracketed) != 0 || getSection(bracketed, &cursor, &sectionEnd) != 0;
+    ZuIniHeaderAt header{};
+    uint32_t number = 0;
+    int missing = bracket(section, bracketed) != 0 || findSectionLocked(bracketed, &header, &number) != 0;
     if (trace) {
       std::printf("%s Section [%s] %s.\n", kStringPrefix, section, missing ? "not found" : "found");
     }
-    const char* valueStart = nullptr;
-    const char* valueEnd = nullptr;
+    ZuIniEntryAt found{};
     if (missing == 0) {
-      missing = getEntry(entry, &cursor, &valueStart, &valueEnd, caseFlag);
+      missing = findEntryLocked(header, number, entry, caseFlag, &found);
       if (trace) {
         std::printf("%s Entry %s %s.\n", kStringPrefix, entry, missing ? "not found" : "found");
       }
     }
+    const char* valueStart = found.value;
     if (missing == 0) {
-      size_t valueLength = static_cast<size_t>(valueEnd - valueStart);
+      size_t valueLength = static_cast<size_t>(found.valueEnd - valueStart);
       if (trace) {
         if (zuIniIsSecretKey(entry)) {
           std::printf("%s Value=%s\n", kStringPrefix, "****");

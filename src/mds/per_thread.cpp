@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -8,9 +9,22 @@
 
 namespace {
 
-// The kernel's id of the calling thread; asked every time because a cached
-// value would be wrong in the child after a fork.
-uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+// The kernel's id of the calling thread, asked once per thread: every
+// per-thread lookup needs it. A fork's child inherits the forking thread's
+// copy, which names the parent's thread, so the child forgets it.
+thread_local uint32_t knownThreadId = 0;
+
+void forgetThreadId() { knownThreadId = 0; }
+
+uint32_t currentThreadId() {
+  uint32_t id = knownThreadId;
+  if (id != 0) return id;
+  // Registered before the first id is kept, so no fork can copy one unseen.
+  static const bool forgetsInChild = pthread_atfork(nullptr, nullptr, &forgetThreadId) == 0;
+  id = static_cast<uint32_t>(syscall(SYS_gettid));
+  if (forgetsInChild) knownThreadId = id;
+  return id;
+}
 
 // The list head lives in a plain per-task slot; readers walk without the
 // lock, so every access to it is atomic.

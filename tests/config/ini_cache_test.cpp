@@ -235,6 +235,39 @@ TEST(ZuGetPrivateProfileString, CallersEarlierErrorSurvives) {
   }
 }
 
+// The data-source file's name is resolved by looking at the file; that look
+// also decides whether the kept cache is current, so every change between
+// two lookups must still be seen.
+TEST(ZuGetProfileString, KeptCacheSeesEveryChangeOfTheDataSourceFile) {
+  zutest::ScratchDir dir;
+  std::string path = dir.write("dsn.ini", "[Demo]\nDriver=one\n");
+  std::string staging = dir.file("dsn.tmp");
+  int status = zutest::inChild([&] {
+    setenv("ODBCINI", path.c_str(), 1);
+    char out[64];
+    auto driver = [&] {
+      zuGetProfileString("Demo", "Driver", "none", out, sizeof out, ".odbc.ini");
+      return std::string(out);
+    };
+    if (driver() != "one") return 1;
+    if (driver() != "one") return 2;
+    zutest::writeFile(path, "[Demo]\nDriver=two\n");
+    touchForward(path, 5);
+    if (driver() != "two") return 3;
+    zutest::writeFile(path, "[Demo]\nDriver=three\n");
+    if (driver() != "three") return 4;
+    zutest::writeFile(staging, "[Demo]\nDriver=four\n");
+    if (rename(staging.c_str(), path.c_str()) != 0) return 5;
+    if (driver() != "four") return 6;
+    if (unlink(path.c_str()) != 0) return 7;
+    if (driver() != "none") return 8;
+    zutest::writeFile(path, "[Demo]\nDriver=five\n");
+    if (driver() != "five") return 9;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(ZuGetProfileString, FindsDriverOfDataSourceThroughHome) {
   zutest::ScratchDir dir;
   dir.write(".odbc.ini", "[ODBC Data Sources]\nDemo=x\n\n[Demo]\nDriver=/opt/lib/demo.so\n");
@@ -335,6 +368,71 @@ TEST(OpenRetry, FileNamedByOdbcinstMissingIsSilentlyEmpty) {
   EXPECT_EQ(status, 0);
 }
 
+// A private lookup releases its use; the next one must still answer from
+// the file as it is then, however it changed in between.
+TEST(ReleasedCache, NextPrivateLookupSeesEveryChange) {
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& path, const std::string& staging);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"equal size, time moved",
+       [](const std::string& path, const std::string&) {
+         zutest::writeFile(path, "[s]\nk=2\n");
+         touchForward(path, 5);
+       },
+       "2"},
+      {"appended",
+       [](const std::string& path, const std::string&) { zutest::writeFile(path, "[s]\nk=longer\n"); },
+       "longer"},
+      {"replaced by rename",
+       [](const std::string& path, const std::string& staging) {
+         zutest::writeFile(staging, "[s]\nk=3\n");
+         ASSERT_EQ(rename(staging.c_str(), path.c_str()), 0);
+       },
+       "3"},
+      {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); },
+       "dflt"},
+  };
+  for (const Case& c : cases) {
+    zutest::ScratchDir dir;
+    std::string path = dir.write("p.ini", "[s]\nk=1\n");
+    zutest::ErrorListScope errors;
+    char out[32];
+    ASSERT_EQ(zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str()), 1u);
+    c.change(path, dir.file("p.tmp"));
+    zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str());
+    EXPECT_STREQ(out, c.expected) << c.name;
+    EXPECT_EQ(errors.list().getCount(), 0u) << c.name;
+  }
+}
+
+// A file whose mode changed keeps its time and size, yet a fresh open
+// would be refused: the released cache must not answer for it.
+TEST(ReleasedCache, FileMadeUnreadableAnswersDefault) {
+  zutest::ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  std::string path = dir.file("u.ini");
+  int status = zutest::inChild([&] {
+    if (!becomeUnprivileged()) return 10;
+    setenv("ODBCINI", path.c_str(), 1);
+    // By path, and by the data-source file's name, whose resolving looks
+    // at the file first.
+    for (const char* name : {path.c_str(), ".odbc.ini"}) {
+      zutest::writeFile(path, "[s]\nk=1\n");
+      char out[16];
+      if (zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, name) != 1u) return 1;
+      if (chmod(path.c_str(), 0) != 0) return 2;
+      zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, name);
+      if (std::strcmp(out, "dflt") != 0) return 3;
+      if (chmod(path.c_str(), 0644) != 0) return 4;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
 // Readers look up while a writer keeps replacing the file with versions of
 // different sizes; every answer must be one whole version's value.
 TEST(Concurrency, LookupsWhileFileIsReplaced) {
@@ -375,6 +473,62 @@ TEST(Concurrency, LookupsWhileFileIsReplaced) {
   });
   writer.join();
   stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(lookups.load(), 0);
+}
+
+// Readers of many sections, each indexing its entries on first need, while
+// a writer replaces the file by versions that order the sections anew:
+// every value and entry list must come whole from one version.
+TEST(Concurrency, IndexedLookupsWhileFileIsReplaced) {
+  constexpr int kSections = 12;
+  std::string versions[2];
+  for (int i = 0; i < kSections; ++i) {
+    versions[0] += "[s" + std::to_string(i) + "]\nk=a" + std::to_string(i) + "\n";
+    int j = kSections - 1 - i;
+    versions[1] += "[S" + std::to_string(j) + "]\n; note\nother=x\nk = b" + std::to_string(j) + "\n\n";
+  }
+  zutest::ScratchDir dir;
+  std::string path = dir.write("i.ini", versions[0]);
+  std::string staging = dir.file("i.tmp");
+  ZuIniFileCache shared;
+  ASSERT_EQ(shared.bosZuIniOpen(path.c_str(), 0), 0);
+
+  std::atomic<int> wrong{0};
+  std::atomic<int> lookups{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&, r] {
+      char out[64];
+      for (int i = 0; i < 2000; ++i) {
+        int n = (i * 7 + r) % kSections;
+        std::string section = "s" + std::to_string(n);
+        if (r == 0) {
+          zuGetPrivateProfileString(section.c_str(), "K", "none", out, sizeof out, path.c_str());
+        } else {
+          shared.bosGetProfileString(section.c_str(), "K", "none", out, sizeof out, 1);
+        }
+        std::string value = out;
+        if (value != "a" + std::to_string(n) && value != "b" + std::to_string(n)) ++wrong;
+        if (r == 2) {
+          uint32_t length = shared.bosGetProfileString(section.c_str(), nullptr, "", out, sizeof out, 1);
+          bool first = length == 3 && std::memcmp(out, "k\0", 3) == 0;
+          bool second = length == 10 && std::memcmp(out, "other\0k \0", 10) == 0;
+          if (!first && !second) ++wrong;
+        }
+        ++lookups;
+      }
+    });
+  }
+  std::thread writer([&] {
+    for (int i = 1; i <= 300; ++i) {
+      zutest::writeFile(staging, versions[i % 2]);
+      if (rename(staging.c_str(), path.c_str()) != 0) ++wrong;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  writer.join();
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(lookups.load(), 0);

@@ -82,6 +82,16 @@ std::string longText(size_t n) {
 
 const std::string kLongValue = longText(3000);
 
+// Sections "s0" to "s<count - 1>", each with a few keys and "k=v<n>" last.
+std::string manySections(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    text += "[s" + n + "]\nDriver=d" + n + "\nPort=" + n + "\nk=v" + n + "\n\n";
+  }
+  return text;
+}
+
 std::vector<ValueCase> valueCases() {
   return {
       {"CrLfValueEndsBeforeCr", "[s]\r\nk=v\r\nk2=w\r\n", "s", "k2", "d", 64, 1, "w", 1},
@@ -120,6 +130,18 @@ std::vector<ValueCase> valueCases() {
       // A default that had to be cut reports it like a value.
       {"DefaultCutGivesSize", "[s]\n", "s", "k", "0123456789", 5, 1, "0123", 5},
       {"DefaultFitting", "[s]\n", "s", "k", "0123", 5, 1, "0123", 4},
+      // A header runs to the first "]", even on a later line; the "[" inside
+      // it still opens a header of its own.
+      {"HeaderOverTwoLinesHidesNoHeader", "[a\n[b]\nk=v\n", "b", "k", "d", 64, 1, "v", 1},
+      {"HeaderOverTwoLinesHasNoEntries", "[a\n[b]\nk=v\n", "a\n[b", "k", "d", 64, 1, "d", 1},
+      {"FirstOfTwoKeysWins", "[s]\nK=1\nk=2\n", "s", "k", "d", 64, 1, "1", 1},
+      {"ExactKeyPassesOverFoldedOne", "[s]\nK=1\nk=2\n", "s", "k", "d", 64, 0, "2", 1},
+      {"LastOfManySections", manySections(300), "s299", "K", "d", 64, 1, "v299", 4},
+      {"MissingAmongManySections", manySections(300), "s300", "k", "d", 64, 1, "d", 1},
+      // The C locale folds no byte above 0x7F.
+      {"HighByteNamesMatchExactly", "[\xE9]\nk=1\n[\xC9]\nk=2\n", "\xC9", "k", "d", 64, 1, "2", 1},
+      {"AsciiNameAfterHighByteName", "[\xE9x]\nk=1\n[ab]\nk=2\n", "AB", "k", "d", 64, 1, "2", 1},
+      {"HighByteKeysMatchExactly", "[s]\n\xE9=1\n\xC9=2\n", "s", "\xC9", "d", 64, 1, "2", 1},
   };
 }
 

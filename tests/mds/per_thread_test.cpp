@@ -1,4 +1,5 @@
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -137,3 +138,25 @@ TEST(PerThread, LockedDecrementStopsAtZero) {
 }
 
 }  // namespace
+
+// The thread id is kept per thread; a forked child runs as a new thread
+// and must not find the parent thread's entry through a kept id.
+TEST(PerThread, ForkedChildIsNotItsParentThread) {
+  onNewThread([] {
+    ASSERT_EQ(mdsPerThreadInit(), 1);
+    int marker = 0;
+    mdsSetPerThreadData(1, &marker);
+    ASSERT_EQ(mdsGetPerThreadData(1), &marker);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool own = findThreadInfo() == nullptr && mdsGetPerThreadData(1) == nullptr;
+      _exit(own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(mdsGetPerThreadData(1), &marker);
+    mdsPerThreadTerm();
+  });
+}

@@ -1,6 +1,6 @@
 // The shared, self-reloading cache of INI files: the whole file in one
-// buffer, checked before every lookup for a new file at its path or a
-// changed time or size.
+// buffer with an index of its sections and entries, checked before every
+// lookup for a new file at its path or a changed time or size.
 #ifndef ZU_CONFIG_INI_CACHE_H
 #define ZU_CONFIG_INI_CACHE_H
 
@@ -13,16 +13,26 @@
 #include "zu/core/str_copy.h"
 #include "zu/ipc/semaphore.h"
 
+struct stat;
+
 // Working area for a bracketed section name or a key, with its NUL. Longer
 // names are refused: they are treated as missing.
 constexpr uint32_t ZU_INI_NAME_AREA = 528;
 
 class ZuIniRewrite;
 class ZuIniFileCacheTestPeer;
+class ZuIniIndex;
+struct ZuIniHeaderAt;
+struct ZuIniEntryAt;
+
+ZU_EXPORT void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,
+                                  char* output, uint32_t size, const char* fileName);
+ZU_EXPORT uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
+                                   char* output, uint32_t size, const char* fileName);
 
 // One loaded file, shared by every user of the same resolved path in the
-// task. Safe for concurrent use: lock_ guards contents, path, stamps and use
-// count, and is held for each whole lookup or rewrite.
+// task. Safe for concurrent use: lock_ guards contents and their index,
+// path, stamps and use count, and is held for each whole lookup or rewrite.
 class ZU_EXPORT ZuIniFileCache : public ZuObject {
  public:
   ZuIniFileCache() = default;
@@ -59,7 +69,34 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
  private:
   friend class ZuIniRewrite;
   friend class ZuIniFileCacheTestPeer;
+  friend class ZuIniFileCacheList;
+  friend void zuGetProfileString(const char*, const char*, const char*, char*, uint32_t, const char*);
+  friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
+                                            const char*);
 
+  // bosGetProfileString; checked: the caller compared the file's status
+  // with the stamp during this same call, so it is not asked again.
+  uint32_t lookupString(const char* section, const char* entry, const char* defaultValue,
+                        char* result, uint32_t size, unsigned int caseFlag, bool checked)
+      ZU_EXCLUDES(lock_);
+  // useIfPath; *checked when seen, the status of path taken by this open,
+  // shows the file the contents came from.
+  bool useIfPath(const char* path, const struct stat& seen, bool* checked) ZU_EXCLUDES(lock_);
+  // True when the path is this cache's file.
+  bool holdsPath(const char* path) ZU_EXCLUDES(lock_);
+  // For a parked cache (no uses): takes a use when the file is unchanged.
+  // seen: the file's status when this open has already taken it, or null.
+  bool resumeIfUnchanged(const struct stat* seen) ZU_EXCLUDES(lock_);
+  // The first section bracketedName names, through the index where it
+  // serves; *section is its number there, else UINT32_MAX. 0 found.
+  int findSectionLocked(const char* bracketedName, ZuIniHeaderAt* at, uint32_t* section)
+      ZU_REQUIRES(lock_);
+  // The first entry key of the section found at at. 0 found.
+  int findEntryLocked(const ZuIniHeaderAt& at, uint32_t section, const char* key,
+                      unsigned int caseFlag, ZuIniEntryAt* found) ZU_REQUIRES(lock_);
+  // True when status describes the file the contents came from.
+  bool sameFile(const struct stat& status) const ZU_REQUIRES(lock_);
+  void recordStamp(const struct stat& status) ZU_REQUIRES(lock_);
   int openLocked(const char* name, uint32_t flags) ZU_REQUIRES(lock_);
   int proFileSyncLocked() ZU_REQUIRES(lock_);
   int loadContents(int from) ZU_REQUIRES(lock_);
@@ -84,12 +121,19 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   char* contents ZU_GUARDED_BY(lock_) = nullptr;
   int loaded ZU_GUARDED_BY(lock_) = 0;
   uint32_t textLength ZU_GUARDED_BY(lock_) = 0;  // bytes of contents before the first NUL
+  // Sections and entries of contents, made with them; null when memory was
+  // short, and lookups then scan.
+  ZuIniIndex* index ZU_GUARDED_BY(lock_) = nullptr;
   // With the size and time above, which file the contents came from: a
   // rewrite puts a new file at the path, and two versions may share their
   // second and size.
   uint64_t device ZU_GUARDED_BY(lock_) = 0;
   uint64_t inode ZU_GUARDED_BY(lock_) = 0;
   uint32_t modificationNanoseconds ZU_GUARDED_BY(lock_) = 0;
+  // Moves with any change of mode, owner or links: a parked cache resumes
+  // only when an open would meet the file as its load did.
+  int64_t changeTime ZU_GUARDED_BY(lock_) = 0;
+  uint32_t changeNanoseconds ZU_GUARDED_BY(lock_) = 0;
 };
 
 // The task's caches, kept in per-task slot 12. Safe for concurrent use; the
@@ -109,11 +153,22 @@ class ZU_EXPORT ZuIniFileCacheList : public ZuObject {
 
  private:
   friend class ZuIniFileCacheTestPeer;
+  friend void zuGetProfileString(const char*, const char*, const char*, char*, uint32_t, const char*);
+  friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
+                                            const char*);
 
+  // open; *checked tells that the file's status, taken during this open,
+  // was found to match the cache's stamp (resolving a name that must exist
+  // or resuming a parked cache): it stands for the lookup's own check.
+  ZuIniFileCache* openChecked(const char* name, uint32_t flags, bool* checked) ZU_EXCLUDES(lock_);
   int indexOf(const ZuIniFileCache* cache, uint32_t* index) const ZU_REQUIRES(lock_);
 
   ZuSemaphore lock_;
   ZuArray caches ZU_GUARDED_BY(lock_);
+  // Caches whose last use was released, newest last, kept so that opening
+  // an unchanged file again reads nothing. Out of caches: to every caller
+  // they are gone.
+  ZuArray parked ZU_GUARDED_BY(lock_);
 };
 
 ZU_EXPORT void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,

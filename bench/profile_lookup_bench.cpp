@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_ratio.h"
@@ -48,6 +49,9 @@ std::string makeIniFile() {
   }
   if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
   close(fd);
+  // A file loaded just after it changed is loaded again at the next lookup;
+  // a data source file is measured as it usually stands, settled.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   return path;
 }
 

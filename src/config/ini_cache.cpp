@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "zu/bos/bos.h"
 #include "config/ini_index.h"
@@ -16,6 +17,9 @@
 #include "zu/mds/ram.h"
 
 namespace {
+
+// Several ticks of the coarse clock the kernel stamps file times with.
+constexpr int64_t kStampSettleNanoseconds = 100 * 1000 * 1000;
 
 bool isAccessRefusal(uint16_t number) {
   return number == ZU_ERR_ACCESS_DENIED || number == ZU_ERR_NOT_PERMITTED ||
@@ -72,6 +76,7 @@ void ZuIniFileCache::forgetStamp() {
   inode = 0;
   changeTime = 0;
   changeNanoseconds = 0;
+  settled = false;
 }
 
 void ZuIniFileCache::Close() {
@@ -108,10 +113,6 @@ bool ZuIniFileCache::resumeIfUnchanged(const struct stat* seen) {
     return false;
   }
   if (!sameFile(status)) return false;
-  if (static_cast<int64_t>(status.st_ctim.tv_sec) != changeTime ||
-      static_cast<uint32_t>(status.st_ctim.tv_nsec) != changeNanoseconds) {
-    return false;
-  }
   openFlags &= ~BOS_OPEN_CREATE_MISSING;
   useCount = 1;
   return true;
@@ -259,16 +260,28 @@ void ZuIniFileCache::recordStamp(const struct stat& status) {
   inode = static_cast<uint64_t>(status.st_ino);
   changeTime = static_cast<int64_t>(status.st_ctim.tv_sec);
   changeNanoseconds = static_cast<uint32_t>(status.st_ctim.tv_nsec);
+  // File times come from the kernel's coarse clock; a change less than a
+  // few of its ticks before now may yet be followed by one that stamps the
+  // same time. Such a load is trusted for no longer than the next check.
+  struct timespec now;
+  settled = clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+            (static_cast<int64_t>(now.tv_sec) - changeTime) * 1000000000 +
+                    (static_cast<int64_t>(now.tv_nsec) - static_cast<int64_t>(changeNanoseconds)) >
+                kStampSettleNanoseconds;
 }
 
 // Any difference reloads: a rewrite puts a new file (device and inode) at
 // the path, and versions written within one second differ in nanoseconds.
+// The change time moves with every write and cannot be set back, so an
+// in-place rewrite that restores the old modification time is seen too.
 bool ZuIniFileCache::sameFile(const struct stat& status) const {
-  return static_cast<uint64_t>(status.st_dev) == device &&
+  return settled && static_cast<uint64_t>(status.st_dev) == device &&
          static_cast<uint64_t>(status.st_ino) == inode &&
          static_cast<uint32_t>(status.st_size) == fileSize &&
          static_cast<uint32_t>(status.st_mtim.tv_sec) == modificationTime &&
-         static_cast<uint32_t>(status.st_mtim.tv_nsec) == modificationNanoseconds;
+         static_cast<uint32_t>(status.st_mtim.tv_nsec) == modificationNanoseconds &&
+         static_cast<int64_t>(status.st_ctim.tv_sec) == changeTime &&
+         static_cast<uint32_t>(status.st_ctim.tv_nsec) == changeNanoseconds;
 }
 
 int ZuIniFileCache::proFileSync() {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -229,27 +230,35 @@ TEST(SharedIniFile, WriterWaitsForTheLockAndChangesTheFileThenAtThePath) {
 }
 
 // A reader holding one version sees the next whatever part of the file's
-// stamp differs: two versions may share their second and their size.
+// stamp differs: two versions may share their second and their size, and a
+// rewrite in place may set the modification time back (the change time
+// still moves).
 TEST(SharedIniFile, ReloadCheckNoticesAnyDifferenceOfTheFile) {
   constexpr time_t kSecond = 1700000000;
+  enum Change { kNone, kInPlace, kNewFile };
   struct Case {
     const char* name;
-    bool newFile;      // another file put at the path, else rewritten in place
+    Change change;
     long nanoseconds;  // of the new version; the old one has 100
     const char* seen;
   } cases[] = {
-      {"same file, same stamp: the copy stands", false, 100, "aa"},
-      {"another file with the same second, nanoseconds and size", true, 100, "cc"},
-      {"same file, nanoseconds differ", false, 200, "cc"},
+      {"untouched: the copy stands", kNone, 100, "aa"},
+      {"same file, modification time set back", kInPlace, 100, "cc"},
+      {"another file with the same second, nanoseconds and size", kNewFile, 100, "cc"},
+      {"same file, nanoseconds differ", kInPlace, 200, "cc"},
   };
   for (const Case& c : cases) {
     zutest::ScratchDir dir;
     std::string path = dir.write("r.ini", "[s]\nk=aa\n");
     setStamp(path, kSecond, 100);
+    // Past the window in which a fresh change is not trusted, so the stamps
+    // alone decide.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     ZuIniFileCache reader;
     ASSERT_EQ(0, reader.bosZuIniOpen(path.c_str(), 0));
     ASSERT_EQ("aa", lookup(reader, "s", "k"));
-    if (c.newFile) {
+    if (c.change == kNone) {
+    } else if (c.change == kNewFile) {
       std::string made = dir.write("made.ini", "[s]\nk=cc\n");
       setStamp(made, kSecond, c.nanoseconds);
       ASSERT_EQ(0, rename(made.c_str(), path.c_str()));

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "zu/bos/bos.h"
 #include "zu/config/ini_cache.h"
@@ -31,6 +33,9 @@ std::string traceOf(uint32_t flags, const std::function<void()>& body) {
 TEST(Trace, LoadAndValueLookupLines) {
   zutest::ScratchDir dir;
   std::string path = dir.write("t.ini", "[s]\nk=v\n");
+  // A file loaded just after it changed is loaded again at the next lookup;
+  // this trace shows one load.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   std::string out = traceOf(ZU_DEBUG_INI_LOAD | ZU_DEBUG_PROFILE_READ, [&] {
     ZuIniFileCache cache;
     cache.bosZuIniOpen(path.c_str(), 0);

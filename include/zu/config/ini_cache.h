@@ -134,6 +134,9 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   // only when an open would meet the file as its load did.
   int64_t changeTime ZU_GUARDED_BY(lock_) = 0;
   uint32_t changeNanoseconds ZU_GUARDED_BY(lock_) = 0;
+  // False when the file had changed just before its load: a rewrite of the
+  // same size within that clock tick would leave every stamp as it was.
+  bool settled ZU_GUARDED_BY(lock_) = false;
 };
 
 // The task's caches, kept in per-task slot 12. Safe for concurrent use; the

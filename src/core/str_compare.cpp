@@ -230,10 +230,10 @@ ZU_AVX2 ZU_WHOLE_WORD_READS inline uint32_t stopMask32(const unsigned char* a, c
   // x where the bytes go on, 0 where they differ: a stop is then a byte
   // that is 0 or above 0x7F, at most 0 as a signed byte.
   __m256i kept = _mm256_and_si256(x, same);
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(1), kept)));
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(kept, _mm256_setzero_si256())));
 }
 
-inline size_t firstStop(uint32_t stop) { return static_cast<size_t>(__builtin_ctz(stop)); }
+inline size_t firstStop(uint32_t stop) { return static_cast<size_t>(__builtin_ctzll(stop)); }
 inline size_t firstStop(uint64_t stop) { return static_cast<size_t>(__builtin_ctzll(stop)); }
 
 // The terminated run from pos: blocks while both texts have one left in
@@ -399,13 +399,21 @@ int compareCiWalk(const unsigned char* a, uint32_t lengthA, const unsigned char*
 // texts are ASCII there, else the walk goes on from it.
 namespace {
 
+// asciiUpper looked up: the byte that ends a run costs a load to fold.
+constexpr struct AsciiUpperTable {
+  unsigned char upper[128];
+  constexpr AsciiUpperTable() : upper() {
+    for (unsigned i = 0; i < 128; ++i) upper[i] = zutext::asciiUpper(static_cast<unsigned char>(i));
+  }
+} kAsciiUpper;
+
 inline int afterRun(const unsigned char* a, const unsigned char* b, size_t at) {
   unsigned char x = a[at];
   unsigned char y = b[at];
   if ((x | y) >= 0x80) return zutext::compareCiWalk(a + at, b + at);
-  x = zutext::asciiUpper(x);
-  y = zutext::asciiUpper(y);
-  return x == y ? 0 : (x < y ? -1 : 1);  // 0 only at the NUL both texts share
+  x = kAsciiUpper.upper[x];
+  y = kAsciiUpper.upper[y];
+  return (x > y) - (x < y);  // 0 only at the NUL both texts share
 }
 
 inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB, uint32_t at) {
@@ -436,24 +444,20 @@ ZU_AVX2 ZU_WHOLE_WORD_READS __attribute__((noinline)) int compareCiFromAvx2(cons
 }  // namespace
 
 // Run and final byte in one function, so a call costs one indirect jump and
-// no crossing between code built for different processors. The first 64
+// no crossing between code built for different processors. The first 128
 // bytes of texts far from a page end (names, mostly) go without working
 // out how far that is.
 ZU_AVX2 ZU_WHOLE_WORD_READS int compareCiTerminatedAvx2(const unsigned char* a, const unsigned char* b) {
   // The offsets or'd together are at least either offset.
-  if (((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & (kPage - 1)) > kPage - 64) {
+  if (((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & (kPage - 1)) > kPage - 128) {
     return compareCiFromAvx2(a, b, 0);
   }
-  size_t at;
-  uint32_t stop = stopMask32(a, b, true);
-  if (stop != 0) {
-    at = firstStop(stop);
-  } else {
-    stop = stopMask32(a + 32, b + 32, true);
-    if (stop == 0) return compareCiFromAvx2(a, b, 64);
-    at = 32 + firstStop(stop);
+#pragma GCC unroll 4
+  for (size_t pos = 0; pos < 128; pos += 32) {
+    uint32_t stop = stopMask32(a + pos, b + pos, true);
+    if (stop != 0) return afterRun(a, b, pos + firstStop(stop));
   }
-  return afterRun(a, b, at);
+  return compareCiFromAvx2(a, b, 128);
 }
 #endif
 

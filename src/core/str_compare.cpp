@@ -263,7 +263,8 @@ ZU_AVX2 ZU_WHOLE_WORD_READS inline size_t runTerminatedAvx2(const unsigned char*
   }
 }
 
-ZU_AVX2 size_t asciiRunTerminatedAvx2(const unsigned char* a, const unsigned char* b) {
+// The run alone, for asciiRunTerminated.
+ZU_AVX2 ZU_WHOLE_WORD_READS size_t asciiRunTerminatedAvx2(const unsigned char* a, const unsigned char* b) {
   return runTerminatedAvx2(a, b, 0);
 }
 

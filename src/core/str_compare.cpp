@@ -412,9 +412,10 @@ inline int afterRun(const unsigned char* a, const unsigned char* b, size_t at) {
   unsigned char x = a[at];
   unsigned char y = b[at];
   if ((x | y) >= 0x80) return zutext::compareCiWalk(a + at, b + at);
+  if (x == y) return 0;  // the NUL both texts share: equal texts end here
   x = kAsciiUpper.upper[x];
   y = kAsciiUpper.upper[y];
-  return (x > y) - (x < y);  // 0 only at the NUL both texts share
+  return x < y ? -1 : 1;
 }
 
 inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB, uint32_t at) {

@@ -233,8 +233,9 @@ ZU_AVX2 ZU_WHOLE_WORD_READS inline uint32_t stopMask32(const unsigned char* a, c
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(kept, _mm256_setzero_si256())));
 }
 
-inline size_t firstStop(uint32_t stop) { return static_cast<size_t>(__builtin_ctzll(stop)); }
-inline size_t firstStop(uint64_t stop) { return static_cast<size_t>(__builtin_ctzll(stop)); }
+// Each mask counted at its own width: a 32-bit one needs no widening.
+inline size_t firstStop(uint32_t stop) { return static_cast<unsigned>(__builtin_ctz(stop)); }
+inline size_t firstStop(uint64_t stop) { return static_cast<unsigned>(__builtin_ctzll(stop)); }
 
 // The terminated run from pos: blocks while both texts have one left in
 // their page, words up to the nearer page end.

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -209,68 +210,77 @@ inline bool inPage(const unsigned char* p, uintptr_t size) {
 }
 
 #if defined(__x86_64__)
+#define ZU_AVX2 __attribute__((target("avx2")))
+
 // Thirty-two bytes at a time where the processor has AVX2: the same stops
 // as stopBytes, one bit per byte.
-__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS inline uint32_t stopMask32(const unsigned char* a,
-                                                                              const unsigned char* b, bool nul) {
+ZU_AVX2 ZU_WHOLE_WORD_READS inline uint32_t stopMask32(const unsigned char* a, const unsigned char* b, bool nul) {
   __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
   __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-  // Lower-case letters land below -102 after adding 0x1F (signed); no
+  // Letters of x: x | 0x20 lands below -102 after adding 0x1F (signed); no
   // other byte does.
-  const __m256i shift = _mm256_set1_epi8(static_cast<char>(0x80 - 'a'));
-  const __m256i bound = _mm256_set1_epi8(static_cast<char>(-128 + 26));
   const __m256i caseBit = _mm256_set1_epi8(0x20);
-  __m256i upperX = _mm256_sub_epi8(x, _mm256_and_si256(_mm256_cmpgt_epi8(bound, _mm256_add_epi8(x, shift)), caseBit));
-  __m256i upperY = _mm256_sub_epi8(y, _mm256_and_si256(_mm256_cmpgt_epi8(bound, _mm256_add_epi8(y, shift)), caseBit));
-  auto same = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(upperX, upperY)));
-  auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(x, y)));
-  uint32_t stop = ~same | high;
-  if (nul) stop |= static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256())));
-  return stop;
+  __m256i shifted = _mm256_add_epi8(_mm256_or_si256(x, caseBit), _mm256_set1_epi8(static_cast<char>(0x80 - 'a')));
+  __m256i letter = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + 26)), shifted);
+  // Equal after folding: the bytes differ at most in the case bit of a
+  // letter. Then y is ASCII when x is, so x alone tells the rest.
+  __m256i differ = _mm256_andnot_si256(_mm256_and_si256(letter, caseBit), _mm256_xor_si256(x, y));
+  __m256i same = _mm256_cmpeq_epi8(differ, _mm256_setzero_si256());
+  if (!nul) return ~static_cast<uint32_t>(_mm256_movemask_epi8(same)) | static_cast<uint32_t>(_mm256_movemask_epi8(x));
+  // x where the bytes go on, 0 where they differ: a stop is then a byte
+  // that is 0 or above 0x7F, at most 0 as a signed byte.
+  __m256i kept = _mm256_and_si256(x, same);
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(kept, _mm256_setzero_si256())));
 }
 
-// Leaf functions without calls, so the block loop keeps its constants in
-// registers; the callers finish near a page end and at the tail.
+// Each mask counted at its own width: a 32-bit one needs no widening.
+inline size_t firstStop(uint32_t stop) { return static_cast<unsigned>(__builtin_ctz(stop)); }
+inline size_t firstStop(uint64_t stop) { return static_cast<unsigned>(__builtin_ctzll(stop)); }
 
-// The run over whole blocks while both texts have one left in their page:
-// the offset of the first stop, or where a block would cross a page end
-// (*pageEnd set).
-__attribute__((target("avx2"))) ZU_WHOLE_WORD_READS size_t blocksTerminatedAvx2(const unsigned char* a,
-                                                                               const unsigned char* b,
-                                                                               bool* pageEnd) {
-  size_t pos = 0;
+// The terminated run from pos: blocks while both texts have one left in
+// their page, words up to the nearer page end.
+ZU_AVX2 ZU_WHOLE_WORD_READS inline size_t runTerminatedAvx2(const unsigned char* a, const unsigned char* b,
+                                                            size_t pos) {
   for (;;) {
-    if (inPage(a + pos, 64) && inPage(b + pos, 64)) {
-      // Two blocks at once: a name of up to 64 bytes waits for one chain
-      // of loads and compares, not two.
+    uintptr_t offsetA = reinterpret_cast<uintptr_t>(a + pos) & (kPage - 1);
+    uintptr_t offsetB = reinterpret_cast<uintptr_t>(b + pos) & (kPage - 1);
+    size_t room = kPage - (offsetA > offsetB ? offsetA : offsetB);
+    for (; room >= 64; room -= 64, pos += 64) {
+      // Two blocks a step: one branch for both.
       uint64_t stop = stopMask32(a + pos, b + pos, true) |
                       static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, true)) << 32;
-      if (stop != 0) return pos + static_cast<size_t>(__builtin_ctzll(stop));
-      pos += 64;
-    } else if (inPage(a + pos, 32) && inPage(b + pos, 32)) {
-      uint32_t stop = stopMask32(a + pos, b + pos, true);
-      if (stop != 0) return pos + static_cast<size_t>(__builtin_ctz(stop));
-      pos += 32;
-    } else {
-      *pageEnd = true;
-      return pos;
+      if (stop != 0) return pos + firstStop(stop);
     }
+    if (room >= 32) {
+      uint32_t stop = stopMask32(a + pos, b + pos, true);
+      if (stop != 0) return pos + firstStop(stop);
+      pos += 32;
+      room -= 32;
+    }
+    // Across the nearer page end; room is never 0 here.
+    size_t run = zutext::asciiRunTerminatedWords(a + pos, b + pos, room);
+    pos += run;
+    if (run < room) return pos;
   }
 }
 
-// The run over whole blocks within limit: the offset of the first stop, or
-// of the tail shorter than a block.
-__attribute__((target("avx2"))) size_t blocksCountedAvx2(const unsigned char* a, const unsigned char* b,
-                                                         size_t limit) {
+// The run alone, for asciiRunTerminated.
+ZU_AVX2 ZU_WHOLE_WORD_READS size_t asciiRunTerminatedAvx2(const unsigned char* a, const unsigned char* b) {
+  return runTerminatedAvx2(a, b, 0);
+}
+
+// The whole counted run over whole blocks within limit: the offset of the
+// first stop, or of the tail shorter than a block.
+ZU_AVX2 size_t blocksCountedAvx2(const unsigned char* a, const unsigned char* b, size_t limit) {
   size_t pos = 0;
   for (; limit - pos >= 64; pos += 64) {
     uint64_t stop = stopMask32(a + pos, b + pos, false) |
                     static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, false)) << 32;
-    if (stop != 0) return pos + static_cast<size_t>(__builtin_ctzll(stop));
+    if (stop != 0) return pos + firstStop(stop);
   }
   for (; limit - pos >= 32; pos += 32) {
     uint32_t stop = stopMask32(a + pos, b + pos, false);
-    if (stop != 0) return pos + static_cast<size_t>(__builtin_ctz(stop));
+    if (stop != 0) return pos + firstStop(stop);
   }
   return pos;
 }
@@ -308,18 +318,7 @@ size_t asciiRunCountedWords(const unsigned char* a, const unsigned char* b, size
 
 size_t asciiRunTerminated(const unsigned char* a, const unsigned char* b) {
 #if defined(__x86_64__)
-  if (zucpu::hasAvx2()) {
-    size_t pos = 0;
-    for (;;) {
-      bool pageEnd = false;
-      pos += blocksTerminatedAvx2(a + pos, b + pos, &pageEnd);
-      if (!pageEnd) return pos;
-      // Near a page end the words go on, at least a block's length, past it.
-      size_t run = asciiRunTerminatedWords(a + pos, b + pos, 32);
-      pos += run;
-      if (run < 32) return pos;
-    }
-  }
+  if (zucpu::hasAvx2()) return asciiRunTerminatedAvx2(a, b);
 #endif
   return asciiRunTerminatedWords(a, b, SIZE_MAX);
 }
@@ -402,15 +401,25 @@ int compareCiWalk(const unsigned char* a, uint32_t lengthA, const unsigned char*
 // texts are ASCII there, else the walk goes on from it.
 namespace {
 
+// asciiUpper looked up: the byte that ends a run costs a load to fold.
+constexpr struct AsciiUpperTable {
+  unsigned char upper[128];
+  constexpr AsciiUpperTable() : upper() {
+    for (unsigned i = 0; i < 128; ++i) upper[i] = zutext::asciiUpper(static_cast<unsigned char>(i));
+  }
+} kAsciiUpper;
+
 inline int afterRun(const unsigned char* a, const unsigned char* b, size_t at) {
   unsigned char x = a[at];
   unsigned char y = b[at];
   if ((x | y) >= 0x80) return zutext::compareCiWalk(a + at, b + at);
-  return foldedOrder(x, y);  // 0 only at the NUL both texts share
+  if (x == y) return 0;  // the NUL both texts share: equal texts end here
+  x = kAsciiUpper.upper[x];
+  y = kAsciiUpper.upper[y];
+  return x < y ? -1 : 1;
 }
 
-inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB,
-                    uint32_t at) {
+inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB, uint32_t at) {
   uint32_t common = lengthA < lengthB ? lengthA : lengthB;
   if (at == common) return byLength(lengthA, lengthB);
   if ((a[at] | b[at]) >= 0x80) return zutext::compareCiWalk(a + at, lengthA - at, b + at, lengthB - at);
@@ -419,16 +428,67 @@ inline int afterRun(const unsigned char* a, uint32_t lengthA, const unsigned cha
 
 }  // namespace
 
+namespace zutext {
+
+int compareCiTerminatedWords(const unsigned char* a, const unsigned char* b) {
+  return afterRun(a, b, asciiRunTerminatedWords(a, b, SIZE_MAX));
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// The comparison from pos on, out of line: the first blocks of the common
+// short call then need no saved registers.
+ZU_AVX2 ZU_WHOLE_WORD_READS __attribute__((noinline)) int compareCiFromAvx2(const unsigned char* a,
+                                                                            const unsigned char* b, size_t pos) {
+  return afterRun(a, b, runTerminatedAvx2(a, b, pos));
+}
+
+}  // namespace
+
+// Run and final byte in one function, so a call costs one indirect jump and
+// no crossing between code built for different processors. The first 128
+// bytes of texts far from a page end (names, mostly) go without working
+// out how far that is.
+ZU_AVX2 ZU_WHOLE_WORD_READS int compareCiTerminatedAvx2(const unsigned char* a, const unsigned char* b) {
+  // The offsets or'd together are at least either offset.
+  if (((reinterpret_cast<uintptr_t>(a) | reinterpret_cast<uintptr_t>(b)) & (kPage - 1)) > kPage - 128) {
+    return compareCiFromAvx2(a, b, 0);
+  }
+#pragma GCC unroll 4
+  for (size_t pos = 0; pos < 128; pos += 32) {
+    uint32_t stop = stopMask32(a + pos, b + pos, true);
+    if (stop != 0) return afterRun(a, b, pos + firstStop(stop));
+  }
+  return compareCiFromAvx2(a, b, 128);
+}
+#endif
+
+}  // namespace zutext
+
+namespace {
+
+using CompareTerminated = int (*)(const unsigned char*, const unsigned char*);
+
+int chooseCompareCiTerminated(const unsigned char* a, const unsigned char* b);
+
+// Set on first use rather than at start-up, which libzu has no routine
+// for. Every thread that races to set it stores the same function.
+constinit std::atomic<CompareTerminated> compareCiTerminated{chooseCompareCiTerminated};
+
+int chooseCompareCiTerminated(const unsigned char* a, const unsigned char* b) {
+  CompareTerminated chosen = zutext::compareCiTerminatedWords;
+#if defined(__x86_64__)
+  if (zucpu::hasAvx2()) chosen = zutext::compareCiTerminatedAvx2;
+#endif
+  compareCiTerminated.store(chosen, std::memory_order_relaxed);
+  return chosen(a, b);
+}
+
+}  // namespace
+
 int strCompareCi(const unsigned char* a, const unsigned char* b) {
-  // Texts that differ mostly do so in their first bytes: decided before
-  // any block is loaded.
-  int order = 0;
-  const unsigned char* x = a;
-  const unsigned char* y = b;
-  if (asciiPrefix(x, y, 2, &order)) return order;
-  a = x;
-  b = y;
-  return afterRun(a, b, zutext::asciiRunTerminated(a, b));
+  return compareCiTerminated.load(std::memory_order_relaxed)(a, b);
 }
 
 int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
@@ -436,7 +496,9 @@ int strCompareCi(const unsigned char* a, uint32_t lengthA, const unsigned char* 
   return afterRun(a, lengthA, b, lengthB, static_cast<uint32_t>(zutext::asciiRunCounted(a, b, common)));
 }
 
-int strEqualCi(const unsigned char* a, const unsigned char* b) { return strCompareCi(a, b) == 0 ? 1 : 0; }
+int strEqualCi(const unsigned char* a, const unsigned char* b) {
+  return compareCiTerminated.load(std::memory_order_relaxed)(a, b) == 0 ? 1 : 0;
+}
 
 int strEqualCi(const unsigned char* a, uint32_t lengthA, const unsigned char* b, uint32_t lengthB) {
   return lengthA == lengthB && strCompareCi(a, lengthA, b, lengthB) == 0 ? 1 : 0;

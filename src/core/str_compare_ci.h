@@ -25,6 +25,13 @@ size_t asciiRunCounted(const unsigned char* a, const unsigned char* b, size_t li
 size_t asciiRunTerminatedWords(const unsigned char* a, const unsigned char* b, size_t upTo);
 size_t asciiRunCountedWords(const unsigned char* a, const unsigned char* b, size_t limit);
 
+// The terminated comparison as strCompareCi makes it, on every processor
+// and (x86-64, REQUIRES: zucpu::hasAvx2()) with AVX2 blocks.
+int compareCiTerminatedWords(const unsigned char* a, const unsigned char* b);
+#if defined(__x86_64__)
+int compareCiTerminatedAvx2(const unsigned char* a, const unsigned char* b);
+#endif
+
 }  // namespace zutext
 
 #endif

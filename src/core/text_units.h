@@ -53,7 +53,7 @@ LocaleKind localeKind();
 bool localeIsSingleByte();
 
 // An ASCII byte upper-cased, without a branch.
-inline unsigned char asciiUpper(unsigned char byte) {
+constexpr unsigned char asciiUpper(unsigned char byte) {
   return static_cast<unsigned char>(byte - ((static_cast<unsigned>(byte - 'a') < 26u) << 5));
 }
 // A byte above 0x7F folded as strUpper folds it (through the locale).

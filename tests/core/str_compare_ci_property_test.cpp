@@ -12,6 +12,7 @@
 #include <string>
 
 #include "zu/core/str_compare.h"
+#include "core/cpu_features.h"
 #include "core/str_compare_ci.h"
 #include "core/test_locales.h"
 #include "support/test_support.h"
@@ -101,32 +102,39 @@ size_t modelRun(const unsigned char* a, const unsigned char* b, size_t limit, bo
   return i;
 }
 
-// Two texts placed at given offsets in a buffer whose last page is
-// followed by one that cannot be read, so a scan that reads past the
-// page a text ends in faults.
+// Where a text lies in its pages: near a page start, against the page
+// end that an unreadable page follows, or across the end of a page that
+// a readable one follows.
+enum class Place { kStart, kEnd, kAcross };
+
+// Two texts, each in two readable pages followed by one that cannot be
+// read, so a scan that reads past the page a text ends in faults.
 class GuardedBuffers {
  public:
   GuardedBuffers() {
     page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     base_ = static_cast<unsigned char*>(
-        mmap(nullptr, 4 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mmap(nullptr, 6 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     if (base_ == MAP_FAILED) {
       base_ = nullptr;
       return;
     }
-    mprotect(base_ + page_, page_, PROT_NONE);
-    mprotect(base_ + 3 * page_, page_, PROT_NONE);
+    mprotect(base_ + 2 * page_, page_, PROT_NONE);
+    mprotect(base_ + 5 * page_, page_, PROT_NONE);
   }
   ~GuardedBuffers() {
-    if (base_ != nullptr) munmap(base_, 4 * page_);
+    if (base_ != nullptr) munmap(base_, 6 * page_);
   }
   bool ok() const { return base_ != nullptr; }
-  // Places text plus a NUL in the first (0) or second (1) readable page:
-  // against its end when atEnd, else at the offset.
-  const unsigned char* place(int which, const std::string& text, bool atEnd, size_t offset) {
-    unsigned char* pageStart = base_ + (which == 0 ? 0 : 2 * page_);
+  // Places text plus a NUL for a (0) or b (1): kStart at the offset into
+  // the second page, kEnd against its end, kAcross starting offset bytes
+  // (1 at least, size at most) before it.
+  const unsigned char* place(int which, const std::string& text, Place where, size_t offset) {
+    unsigned char* second = base_ + (which == 0 ? 1 : 4) * page_;
     size_t size = text.size() + 1;
-    unsigned char* at = atEnd ? pageStart + page_ - size : pageStart + offset;
+    unsigned char* at = second + offset;
+    if (where == Place::kEnd) at = second + page_ - size;
+    if (where == Place::kAcross) at = second - (1 + offset % size);
     memcpy(at, text.data(), text.size());
     at[text.size()] = 0;
     return at;
@@ -153,13 +161,15 @@ bool agreesWithWalk(uint32_t seed) {
       a = a.c_str();
       b = b.c_str();
     }
-    uint32_t mode = random() % 4;
-    const unsigned char* pa = buffers.place(0, a, mode == 0 || mode == 2, random() % 64);
-    const unsigned char* pb = buffers.place(1, b, mode == 1 || mode == 2, random() % 64);
+    static const Place places[] = {Place::kStart, Place::kStart, Place::kEnd, Place::kAcross};
+    const unsigned char* pa = buffers.place(0, a, places[random() % 4], random() % 64);
+    const unsigned char* pb = buffers.place(1, b, places[random() % 4], random() % 64);
     auto la = static_cast<uint32_t>(a.size());
     auto lb = static_cast<uint32_t>(b.size());
     int expected;
     int actual;
+    int byWords = 0;
+    int byBlocks = 0;
     int expectedEqual;
     int actualEqual;
     size_t run;
@@ -168,6 +178,8 @@ bool agreesWithWalk(uint32_t seed) {
     if (counted) {
       expected = zutext::compareCiWalk(pa, la, pb, lb);
       actual = strCompareCi(pa, la, pb, lb);
+      byWords = expected;
+      byBlocks = expected;
       expectedEqual = la == lb && expected == 0 ? 1 : 0;
       actualEqual = strEqualCi(pa, la, pb, lb);
       size_t common = la < lb ? la : lb;
@@ -177,16 +189,25 @@ bool agreesWithWalk(uint32_t seed) {
     } else {
       expected = zutext::compareCiWalk(pa, pb);
       actual = strCompareCi(pa, pb);
+      byBlocks = expected;
       expectedEqual = expected == 0 ? 1 : 0;
       actualEqual = strEqualCi(pa, pb);
       modelled = modelRun(pa, pb, SIZE_MAX, true);
       run = zutext::asciiRunTerminated(pa, pb);
       words = zutext::asciiRunTerminatedWords(pa, pb, SIZE_MAX);
+      // Each way a processor may be served, whichever strCompareCi chose.
+      byWords = zutext::compareCiTerminatedWords(pa, pb);
+#if defined(__x86_64__)
+      if (zucpu::hasAvx2()) byBlocks = zutext::compareCiTerminatedAvx2(pa, pb);
+#endif
     }
-    if (actual != expected || actualEqual != expectedEqual || run != modelled || words != modelled) {
-      fprintf(stderr, "%s: \"%s\" / \"%s\": walk %d, now %d; equal %d, now %d; run %zu, scan %zu, words %zu\n",
-              counted ? "counted" : "terminated", hex(a).c_str(), hex(b).c_str(), expected, actual, expectedEqual,
-              actualEqual, modelled, run, words);
+    if (actual != expected || byWords != expected || byBlocks != expected || actualEqual != expectedEqual ||
+        run != modelled || words != modelled) {
+      fprintf(stderr,
+              "%s: \"%s\" / \"%s\": walk %d, now %d (words %d, blocks %d); equal %d, now %d; run %zu, "
+              "scan %zu, words %zu\n",
+              counted ? "counted" : "terminated", hex(a).c_str(), hex(b).c_str(), expected, actual, byWords, byBlocks,
+              expectedEqual, actualEqual, modelled, run, words);
       return false;
     }
   }

@@ -433,6 +433,19 @@ TEST(ReleasedCache, FileMadeUnreadableAnswersDefault) {
   EXPECT_EQ(status, 0);
 }
 
+// A writer that puts the two versions at path in turn, 300 times, each
+// written beside it and renamed over it, as an editor saves.
+std::thread replaceInTurns(const std::string (&versions)[2], const std::string& staging, const std::string& path,
+                           std::atomic<int>* wrong) {
+  return std::thread([&versions, &staging, &path, wrong] {
+    for (int i = 1; i <= 300; ++i) {
+      zutest::writeFile(staging, versions[i % 2]);
+      if (rename(staging.c_str(), path.c_str()) != 0) ++*wrong;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+}
+
 // Readers look up while a writer keeps replacing the file with versions of
 // different sizes; every answer must be one whole version's value.
 TEST(Concurrency, LookupsWhileFileIsReplaced) {
@@ -464,13 +477,7 @@ TEST(Concurrency, LookupsWhileFileIsReplaced) {
       }
     });
   }
-  std::thread writer([&] {
-    for (int i = 1; i <= 300; ++i) {
-      zutest::writeFile(staging, versions[i % 2]);
-      if (rename(staging.c_str(), path.c_str()) != 0) ++wrong;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  std::thread writer = replaceInTurns(versions, staging, path, &wrong);
   writer.join();
   stop = true;
   for (auto& t : readers) t.join();
@@ -521,13 +528,7 @@ TEST(Concurrency, IndexedLookupsWhileFileIsReplaced) {
       }
     });
   }
-  std::thread writer([&] {
-    for (int i = 1; i <= 300; ++i) {
-      zutest::writeFile(staging, versions[i % 2]);
-      if (rename(staging.c_str(), path.c_str()) != 0) ++wrong;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  std::thread writer = replaceInTurns(versions, staging, path, &wrong);
   writer.join();
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);

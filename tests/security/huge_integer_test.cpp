@@ -227,6 +227,26 @@ TEST(HugeInteger, WordsGivenMostSignificantFirst) {
   EXPECT_FALSE(HugeInteger(int32_t{-1}).isNegative());
 }
 
+// Every integer type a caller holds reaches the constructors and divisions
+// with its full value: wide or unsigned divisors are neither cut to 32 bits
+// nor read as negative.
+TEST(HugeInteger, OtherIntegerTypes) {
+  EXPECT_TRUE(HugeInteger(uint64_t{0x123456789ABCDEF0}).Equals(HugeInteger(int64_t{0x123456789ABCDEF0})));
+  EXPECT_TRUE(HugeInteger(uint32_t{0xFFFFFFFF}).Equals(HugeInteger(int32_t{-1})));
+  EXPECT_TRUE(HugeInteger(int16_t{-1}).Equals(HugeInteger(int32_t{-1})));
+  EXPECT_TRUE(HugeInteger(static_cast<long long>(-1)).Equals(HugeInteger(int64_t{-1})));
+  EXPECT_TRUE(HugeInteger(size_t{7}).Equals(HugeInteger(int32_t{7})));
+
+  const HugeInteger big(int64_t{0xFFFFFFFFFF});  // 2^40 - 1
+  EXPECT_TRUE(big.DividedBy(int64_t{0x100000000}).Equals(HugeInteger(int32_t{0xFF})));
+  EXPECT_TRUE(big.DividedBy(static_cast<long long>(-0x100000000)).Equals(-HugeInteger(int32_t{0xFF})));
+  EXPECT_TRUE(big.Modulo(uint64_t{0x100000000}).Equals(HugeInteger(uint32_t{0xFFFFFFFF})));
+  EXPECT_TRUE(big.DividedBy(uint32_t{0x80000001}).Equals(HugeInteger(int32_t{0x1FF})));
+  EXPECT_TRUE(big.Modulo(uint32_t{0x80000001}).Equals(HugeInteger(int32_t{0x7FFFFE00})));
+  EXPECT_EQ(1, big.Modulo(int16_t{-7}));
+  EXPECT_EQ(-1, (-big).Modulo(int8_t{2}));
+}
+
 // Dividends and divisors whose first estimated quotient digit is one too
 // large even after the two-digit test, so that the divisor must be added
 // back; digits least significant first.

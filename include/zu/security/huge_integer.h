@@ -4,9 +4,11 @@
 #define ZU_SECURITY_HUGE_INTEGER_H
 
 #include "zu/base/export.h"
+#include "zu/base/integers.h"
 #include "zu/base/object.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class RandomNumberGenerator;
 
@@ -51,6 +53,12 @@ class ZU_EXPORT HugeInteger : public ZuObject {
   // The value's bits taken as unsigned: HugeInteger(int32_t{-1}) is 2^32 - 1.
   explicit HugeInteger(int32_t value);
   explicit HugeInteger(int64_t value);
+  // Any other integer type the same way: up to 32 bits through the 32-bit
+  // form, wider through the 64-bit one.
+  template <typename T, ZuIfNumber<T> = 0,
+            std::enable_if_t<!std::is_same<T, int32_t>::value && !std::is_same<T, int64_t>::value, int> = 0>
+  explicit HugeInteger(T value)
+      : HugeInteger(static_cast<std::conditional_t<(sizeof(T) <= 4), int32_t, int64_t>>(value)) {}
   // From big-endian bytes (only the last 280 count).
   // REQUIRES: bytes holds length bytes.
   HugeInteger(const uint8_t* bytes, uint32_t length);
@@ -98,6 +106,20 @@ class ZU_EXPORT HugeInteger : public ZuObject {
   HugeInteger DividedBy(int32_t divisor) const;
   HugeInteger Modulo(const HugeInteger& divisor) const;
   int32_t Modulo(int32_t divisor) const;
+  // Divisors of other integer types with their full signed value. Signed
+  // types of up to 32 bits take the 32-bit forms; the rest divide as a
+  // HugeInteger, and their remainder, which need not fit the divisor's
+  // type, comes back as one.
+  template <typename T, ZuIfNumber<T> = 0, std::enable_if_t<!std::is_same<T, int32_t>::value, int> = 0>
+  HugeInteger DividedBy(T divisor) const {
+    if constexpr (kSmallSigned<T>) return DividedBy(static_cast<int32_t>(divisor));
+    else return DividedBy(valueOf(divisor));
+  }
+  template <typename T, ZuIfNumber<T> = 0, std::enable_if_t<!std::is_same<T, int32_t>::value, int> = 0>
+  auto Modulo(T divisor) const {
+    if constexpr (kSmallSigned<T>) return Modulo(static_cast<int32_t>(divisor));
+    else return Modulo(valueOf(divisor));
+  }
 
   // Left: modulo 2^2240. Right: floor division by 2^bits, so a negative
   // value stays negative (ending at -1).
@@ -120,6 +142,16 @@ class ZU_EXPORT HugeInteger : public ZuObject {
   int Randomize(RandomNumberGenerator& generator, const HugeInteger& min, const HugeInteger& max);
 
  private:
+  template <typename T>
+  static constexpr bool kSmallSigned = std::is_signed<T>::value && sizeof(T) <= 4;
+  // value as a signed HugeInteger (the constructors take the bits as
+  // unsigned).
+  template <typename T>
+  static HugeInteger valueOf(T value) {
+    if (value < 0) return -HugeInteger(static_cast<int64_t>(0 - static_cast<uint64_t>(value)));
+    return HugeInteger(static_cast<int64_t>(static_cast<uint64_t>(value)));
+  }
+
   void normalize();
   HugeInteger magnitude() const;
   static int divide(const HugeInteger& dividend, const HugeInteger& divisor, HugeInteger* quotient,

@@ -8,6 +8,24 @@
 
 namespace {
 
+std::map<std::string, double>& peerAims() {
+  static std::map<std::string, double> aims;
+  return aims;
+}
+
+// The aim of the longest prefix of base that has one; 0 when none has.
+double peerAimOf(const std::string& base) {
+  double aim = 0;
+  size_t longest = 0;
+  for (const auto& [prefix, value] : peerAims()) {
+    if (base.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= longest) {
+      aim = value;
+      longest = prefix.size();
+    }
+  }
+  return aim;
+}
+
 // Passes every run to the console and keeps the time per iteration: the
 // time on the wall for runs that asked for it (a peer in a child process
 // spends no CPU time of ours), else the CPU time.
@@ -37,7 +55,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string base = name.substr(0, name.size() - suffix.size());
       auto peer = times_.find(base + "/peer");
       if (peer != times_.end() && zuTime > 0) {
-        printf("%-48s zu is %.2fx the speed of the peer\n", base.c_str(), peer->second / zuTime);
+        double speed = peer->second / zuTime;
+        double aim = peerAimOf(base);
+        if (aim > 0) {
+          printf("%-48s zu is %.2fx the speed of the peer (aim: at least %.2fx) %s\n", base.c_str(), speed, aim,
+                 speed >= aim ? "met" : "MISSED");
+        } else {
+          printf("%-48s zu is %.2fx the speed of the peer\n", base.c_str(), speed);
+        }
       }
       auto floor = times_.find(base + "/floor");
       if (floor != times_.end() && floor->second > 0) {
@@ -53,6 +78,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 }  // namespace
+
+void setPeerAim(const char* casePrefix, double aim) { peerAims()[casePrefix] = aim; }
 
 int runBenchmarksWithRatios(int argc, char** argv, double floorAim) {
   benchmark::Initialize(&argc, argv);

@@ -8,4 +8,9 @@
 
 int runBenchmarksWithRatios(int argc, char** argv, double floorAim = 0);
 
+// For the pairs whose case name begins with casePrefix: zu should run at
+// least aim times the peer's speed; the ratio is printed with the aim and
+// whether it was met. Call before runBenchmarksWithRatios.
+void setPeerAim(const char* casePrefix, double aim);
+
 #endif

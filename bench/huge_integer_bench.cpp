@@ -109,4 +109,7 @@ BENCHMARK(modpow_gmp)->Name("modpow_1024_vs_gmp/peer")->Unit(benchmark::kMicrose
 BENCHMARK(modpow_zu)->Name("modpow_1024_vs_openssl/zu")->Unit(benchmark::kMicrosecond);
 BENCHMARK(modpow_openssl)->Name("modpow_1024_vs_openssl/peer")->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) { return runBenchmarksWithRatios(argc, argv); }
+int main(int argc, char** argv) {
+  setPeerAim("modpow", 0.2);  // within five times the peers' time
+  return runBenchmarksWithRatios(argc, argv);
+}

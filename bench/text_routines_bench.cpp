@@ -238,5 +238,6 @@ BENCHMARK(append_peer)->Name("append_1000_doubling/peer");
 
 int main(int argc, char** argv) {
   setlocale(LC_ALL, "C");
+  setPeerAim("strCompareCi", 0.8);
   return runBenchmarksWithRatios(argc, argv);
 }

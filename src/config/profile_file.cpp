@@ -2,17 +2,17 @@
 #include <cstring>
 
 #include "zu/config/ini_cache.h"
+#include "config/ini_lookup_access.h"
 #include "config/ini_support.h"
 #include "zu/core/error.h"
 
 void zuGetProfileString(const char* section, const char* entry, const char* defaultValue,
                         char* output, uint32_t size, const char* fileName) {
-  ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   // The use is kept, so the cache stays in the list for later calls.
   bool checked = false;
-  ZuIniFileCache* cache = list != nullptr ? list->openChecked(fileName, 0, &checked) : nullptr;
+  ZuIniFileCache* cache = ZuIniLookupAccess::openForReading(fileName, &checked);
   if (cache != nullptr) {
-    cache->lookupString(section, entry, defaultValue, output, size, 1, checked);
+    ZuIniLookupAccess::string(cache, section, entry, defaultValue, output, size, checked);
     return;
   }
   zustrlcpy(output, defaultValue, size);
@@ -20,15 +20,12 @@ void zuGetProfileString(const char* section, const char* entry, const char* defa
 
 uint32_t zuGetPrivateProfileString(const char* section, const char* entry, const char* defaultValue,
                                    char* output, uint32_t size, const char* fileName) {
-  ZuIniFileCacheList* list = ZuIniFileCacheList::forTask();
   ZuErrorMark mark;
   bool checked = false;
-  ZuIniFileCache* cache =
-      list != nullptr && fileName != nullptr ? list->openChecked(fileName, 0, &checked) : nullptr;
+  ZuIniFileCache* cache = ZuIniLookupAccess::openForReading(fileName, &checked);
   if (cache != nullptr) {
-    uint32_t length =
-        cache->lookupString(section, entry, defaultValue, output, size, 1, checked);
-    list->close(cache);
+    uint32_t length = ZuIniLookupAccess::string(cache, section, entry, defaultValue, output, size, checked);
+    ZuIniFileCacheList::forTask()->close(cache);
     return length;
   }
   // A missing private file is not worth reporting; errors the caller had stay.

@@ -3,6 +3,7 @@
 // in the task's list for later calls.
 #include "zu/bos/bos.h"
 #include "zu/config/profile.h"
+#include "config/ini_lookup_access.h"
 
 namespace {
 
@@ -51,21 +52,23 @@ int zuWritePrivateProfileString(const char* section, const char* entry, const ch
 
 uint32_t zuGetPrivateProfileInt(const char* section, const char* entry, uint32_t defaultValue,
                                 const char* fileName) {
-  ZuIniFileCache* cache = openShared(fileName, kRead);
+  bool checked = false;
+  ZuIniFileCache* cache = ZuIniLookupAccess::openForReading(fileName, &checked);
   if (cache == nullptr) return defaultValue;
-  uint32_t number = cache->bosGetProfileInt(section, entry, defaultValue);
+  uint32_t number = ZuIniLookupAccess::number(cache, section, entry, defaultValue, checked);
   releaseShared(cache);
   return number;
 }
 
 uint32_t zuGetPrivateProfileSection(const char* section, char* output, uint32_t size,
                                     const char* fileName) {
-  ZuIniFileCache* cache = openShared(fileName, kRead);
+  bool checked = false;
+  ZuIniFileCache* cache = ZuIniLookupAccess::openForReading(fileName, &checked);
   if (cache == nullptr) {
     if (output != nullptr && size > 0) output[0] = '\0';
     return 0;
   }
-  return cache->bosGetProfileSection(section, output, size);
+  return ZuIniLookupAccess::section(cache, section, output, size, checked);
 }
 
 // ---- through a cache pointer ----

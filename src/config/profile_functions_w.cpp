@@ -2,6 +2,7 @@
 // byte forms. An argument too long for the 1,024-byte areas is refused
 // rather than cut, so a write never stores a shortened value.
 #include "bos/file_internal.h"
+#include "config/ini_lookup_access.h"
 #include "config/ini_support.h"
 #include "zu/config/profile.h"
 
@@ -50,17 +51,16 @@ int32_t zuGetPrivateProfileStringW(const char16_t* section, const char16_t* entr
                                    const char16_t* defaultValue, char16_t* output, uint32_t size,
                                    const char16_t* fileName) {
   ZuIniFileCache* cache = nullptr;
-  ZuIniFileCacheList* list = nullptr;
   ZuErrorMark mark;
+  bool checked = false;
   if (fileName != nullptr) {
     char file[ZU_PATH_AREA];
     if (bosNameToBytes(fileName, file) != 0) return 0;
-    list = ZuIniFileCacheList::forTask();
-    if (list != nullptr) cache = list->open(file, 0);
+    cache = ZuIniLookupAccess::openForReading(file, &checked);
   }
   if (cache != nullptr) {
-    int32_t units = cache->bosGetProfileStringW(section, entry, defaultValue, output, size);
-    list->close(cache);
+    int32_t units = ZuIniLookupAccess::stringW(cache, section, entry, defaultValue, output, size, checked);
+    ZuIniFileCacheList::forTask()->close(cache);
     return units;
   }
   // A missing private file is not worth reporting; errors the caller had stay.

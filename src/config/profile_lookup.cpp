@@ -214,6 +214,10 @@ uint32_t ZuIniFileCache::lookupString(const char* section, const char* entry,
 }
 
 uint32_t ZuIniFileCache::bosGetProfileSection(const char* section, char* result, uint32_t size) {
+  return lookupSection(section, result, size, false);
+}
+
+uint32_t ZuIniFileCache::lookupSection(const char* section, char* result, uint32_t size, bool checked) {
   if (section == nullptr || result == nullptr) {
     if (result != nullptr && size > 0) result[0] = '\0';
     return 0;
@@ -225,7 +229,7 @@ uint32_t ZuIniFileCache::bosGetProfileSection(const char* section, char* result,
   }
   int found = 0;
   uint32_t length = 0;
-  if (loaded != 0 && proFileSyncLocked() == 0 && contents != nullptr) {
+  if (loaded != 0 && (checked || proFileSyncLocked() == 0) && contents != nullptr) {
     length = listEntriesLocked(kSectionPrefix, section, result, size, &found);
   }
   if (found == 0) {
@@ -238,9 +242,14 @@ uint32_t ZuIniFileCache::bosGetProfileSection(const char* section, char* result,
 
 uint32_t ZuIniFileCache::bosGetProfileInt(const char* section, const char* entry,
                                           uint32_t defaultValue) {
+  return lookupInt(section, entry, defaultValue, false);
+}
+
+uint32_t ZuIniFileCache::lookupInt(const char* section, const char* entry, uint32_t defaultValue,
+                                   bool checked) {
   if (section == nullptr || entry == nullptr) return defaultValue;
   char area[20];
-  if (bosGetProfileString(section, entry, "", area, sizeof area, 1) == 0) return defaultValue;
+  if (lookupString(section, entry, "", area, sizeof area, 1, checked) == 0) return defaultValue;
   size_t digits = 0;
   while (area[digits] != '\0' && std::isdigit(static_cast<unsigned char>(area[digits]))) ++digits;
   if (digits == 0) return defaultValue;

@@ -40,6 +40,12 @@ bool toBytes(const char16_t* text, char* area, int32_t areaSize) {
 int32_t ZuIniFileCache::bosGetProfileStringW(const char16_t* section, const char16_t* entry,
                                              const char16_t* defaultValue, char16_t* result,
                                              uint32_t size) {
+  return lookupStringW(section, entry, defaultValue, result, size, false);
+}
+
+int32_t ZuIniFileCache::lookupStringW(const char16_t* section, const char16_t* entry,
+                                      const char16_t* defaultValue, char16_t* result, uint32_t size,
+                                      bool checked) {
   if (section == nullptr) {
     if (result == nullptr) return 0;
     if (size > 0) result[0] = 0;
@@ -50,7 +56,7 @@ int32_t ZuIniFileCache::bosGetProfileStringW(const char16_t* section, const char
       return 0;
     }
     int32_t units = 0;
-    uint32_t length = bosGetProfileString(nullptr, nullptr, nullptr, scratch, size, 1);
+    uint32_t length = lookupString(nullptr, nullptr, nullptr, scratch, size, 1, checked);
     if (length != 0) {
       // The list with both of its final NULs; never past what was written.
       int32_t code =
@@ -77,7 +83,7 @@ int32_t ZuIniFileCache::bosGetProfileStringW(const char16_t* section, const char
     defaultBytes[0] = '\0';
   }
   char value[kValueArea] = {};
-  if (bosGetProfileString(sectionBytes, entryBytes, defaultBytes, value, kValueArea - 1, 1) == 0) {
+  if (lookupString(sectionBytes, entryBytes, defaultBytes, value, kValueArea - 1, 1, checked) == 0) {
     return deliverDefaultW(defaultValue, result, size);
   }
   if (result == nullptr || size == 0) return 0;

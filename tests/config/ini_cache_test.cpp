@@ -8,15 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "zu/bos/bos.h"
+#include "zu/config/profile.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/mds.h"
@@ -368,43 +372,91 @@ TEST(OpenRetry, FileNamedByOdbcinstMissingIsSilentlyEmpty) {
   EXPECT_EQ(status, 0);
 }
 
-// A private lookup releases its use; the next one must still answer from
-// the file as it is then, however it changed in between.
+// A private lookup releases its use; the next one, through any of the
+// lookups by file name, must still answer from the file as it is then,
+// however it changed in between.
 TEST(ReleasedCache, NextPrivateLookupSeesEveryChange) {
-  struct Case {
+  struct Change {
     const char* name;
     void (*change)(const std::string& path, const std::string& staging);
-    const char* expected;
+    const char* value;  // null: the file is gone
   };
-  const Case cases[] = {
+  const Change changes[] = {
       {"equal size, time moved",
        [](const std::string& path, const std::string&) {
-         zutest::writeFile(path, "[s]\nk=2\n");
+         zutest::writeFile(path, "[s]\nk=2\nk2=x\n");
          touchForward(path, 5);
        },
        "2"},
       {"appended",
-       [](const std::string& path, const std::string&) { zutest::writeFile(path, "[s]\nk=longer\n"); },
-       "longer"},
+       [](const std::string& path, const std::string&) { zutest::writeFile(path, "[s]\nk=12345\nk12345=x\n"); },
+       "12345"},
       {"replaced by rename",
        [](const std::string& path, const std::string& staging) {
-         zutest::writeFile(staging, "[s]\nk=3\n");
+         zutest::writeFile(staging, "[s]\nk=3\nk3=x\n");
          ASSERT_EQ(rename(staging.c_str(), path.c_str()), 0);
        },
        "3"},
       {"removed", [](const std::string& path, const std::string&) { ASSERT_EQ(unlink(path.c_str()), 0); },
-       "dflt"},
+       nullptr},
   };
-  for (const Case& c : cases) {
-    zutest::ScratchDir dir;
-    std::string path = dir.write("p.ini", "[s]\nk=1\n");
-    zutest::ErrorListScope errors;
-    char out[32];
-    ASSERT_EQ(zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str()), 1u);
-    c.change(path, dir.file("p.tmp"));
-    zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str());
-    EXPECT_STREQ(out, c.expected) << c.name;
-    EXPECT_EQ(errors.list().getCount(), 0u) << c.name;
+  struct Reader {
+    const char* name;
+    std::string (*read)(const std::string& path);
+    std::string (*expected)(const char* value);
+  };
+  const Reader readers[] = {
+      {"string",
+       [](const std::string& path) {
+         char out[32];
+         zuGetPrivateProfileString("s", "k", "dflt", out, sizeof out, path.c_str());
+         return std::string(out);
+       },
+       [](const char* value) { return std::string(value != nullptr ? value : "dflt"); }},
+      {"number",
+       [](const std::string& path) { return std::to_string(zuGetPrivateProfileInt("s", "k", 99, path.c_str())); },
+       [](const char* value) { return std::string(value != nullptr ? value : "99"); }},
+      {"section",  // the section's keys, one of them named after the value
+       [](const std::string& path) {
+         char out[64];
+         uint32_t length = zuGetPrivateProfileSection("s", out, sizeof out, path.c_str());
+         std::string keys(out, length);
+         std::replace(keys.begin(), keys.end(), '\0', ',');
+         return keys;
+       },
+       [](const char* value) { return value != nullptr ? "k,k" + std::string(value) + ",," : std::string(); }},
+      {"UTF-16",
+       [](const std::string& path) {
+         std::u16string file(path.begin(), path.end());
+         char16_t out[32];
+         zuGetPrivateProfileStringW(u"s", u"k", u"dflt", out, 32, file.c_str());
+         std::string narrow;
+         for (const char16_t* c = out; *c != 0; ++c) narrow += static_cast<char>(*c);
+         return narrow;
+       },
+       [](const char* value) { return std::string(value != nullptr ? value : "dflt"); }},
+  };
+  zutest::ScratchDir dir;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < std::size(readers) * std::size(changes); ++i) {
+    paths.push_back(dir.write("p" + std::to_string(i) + ".ini", "[s]\nk=1\nk1=x\n"));
+  }
+  // Past the window in which a fresh change is not trusted, so the kept
+  // copies are resumed on their stamps alone.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  size_t next = 0;
+  for (const Reader& r : readers) {
+    for (const Change& c : changes) {
+      const std::string& path = paths[next++];
+      zutest::ErrorListScope errors;
+      ASSERT_EQ(r.read(path), r.expected("1")) << r.name;
+      c.change(path, dir.file("p.tmp"));
+      EXPECT_EQ(r.read(path), r.expected(c.value)) << r.name << ": " << c.name;
+      // (A number from a missing file leaves the open's error, as it did.)
+      if (c.value != nullptr) {
+        EXPECT_EQ(errors.list().getCount(), 0u) << r.name << ": " << c.name;
+      }
+    }
   }
 }
 

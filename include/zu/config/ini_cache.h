@@ -70,14 +70,21 @@ class ZU_EXPORT ZuIniFileCache : public ZuObject {
   friend class ZuIniRewrite;
   friend class ZuIniFileCacheTestPeer;
   friend class ZuIniFileCacheList;
-  friend void zuGetProfileString(const char*, const char*, const char*, char*, uint32_t, const char*);
-  friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
-                                            const char*);
+  // The profile functions by file name, which hand a check made while
+  // opening on to the lookup.
+  friend class ZuIniLookupAccess;
 
   // bosGetProfileString; checked: the caller compared the file's status
   // with the stamp during this same call, so it is not asked again.
   uint32_t lookupString(const char* section, const char* entry, const char* defaultValue,
                         char* result, uint32_t size, unsigned int caseFlag, bool checked)
+      ZU_EXCLUDES(lock_);
+  // bosGetProfileStringW, bosGetProfileSection and bosGetProfileInt, with
+  // checked as above.
+  int32_t lookupStringW(const char16_t* section, const char16_t* entry, const char16_t* defaultValue,
+                        char16_t* result, uint32_t size, bool checked) ZU_EXCLUDES(lock_);
+  uint32_t lookupSection(const char* section, char* result, uint32_t size, bool checked) ZU_EXCLUDES(lock_);
+  uint32_t lookupInt(const char* section, const char* entry, uint32_t defaultValue, bool checked)
       ZU_EXCLUDES(lock_);
   // useIfPath; *checked when seen, the status of path taken by this open,
   // shows the file the contents came from.
@@ -156,9 +163,7 @@ class ZU_EXPORT ZuIniFileCacheList : public ZuObject {
 
  private:
   friend class ZuIniFileCacheTestPeer;
-  friend void zuGetProfileString(const char*, const char*, const char*, char*, uint32_t, const char*);
-  friend uint32_t zuGetPrivateProfileString(const char*, const char*, const char*, char*, uint32_t,
-                                            const char*);
+  friend class ZuIniLookupAccess;
 
   // open; *checked tells that the file's status, taken during this open,
   // was found to match the cache's stamp (resolving a name that must exist

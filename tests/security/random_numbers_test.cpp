@@ -66,6 +66,30 @@ TEST(RandomNumberGenerator, RefusesSeedsOutsideTheCycle) {
   }
 }
 
+// Seeds of other integer types keep their value: one beyond 32 bits or
+// below zero is refused, never cut into the range.
+TEST(RandomNumberGenerator, SeedsOfOtherIntegerTypes) {
+  const struct {
+    const char* name;
+    bool usable;
+    bool (*make)();
+  } cases[] = {
+      {"int64 2^32 + 5", false, [] { return RandomNumberGenerator(int64_t{0x100000005}).usable(); }},
+      {"size_t 2^32 + 5", false, [] { return RandomNumberGenerator(size_t{0x100000005}).usable(); }},
+      {"int -1", false, [] { return RandomNumberGenerator(-1).usable(); }},
+      {"long long 2^31 - 2", true, [] { return RandomNumberGenerator(2147483646LL).usable(); }},
+      {"short 1", true, [] { return RandomNumberGenerator(static_cast<short>(1)).usable(); }},
+  };
+  for (const auto& c : cases) {
+    zutest::ErrorListScope errors;
+    EXPECT_EQ(c.usable, c.make()) << c.name;
+    EXPECT_EQ(c.usable ? 0 : ZU_ERR_RANDOM_SEED, errors.lastNumber()) << c.name;
+  }
+  RandomNumberGenerator wide(int64_t{12345});
+  RandomNumberGenerator narrow(uint32_t{12345});
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(narrow.GenerateByte(), wide.GenerateByte());
+}
+
 TEST(RandomNumberGenerator, GenerateU32StaysInRangeAndReachesBothEnds) {
   struct Range {
     uint32_t min, max;

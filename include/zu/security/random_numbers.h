@@ -4,9 +4,11 @@
 #define ZU_SECURITY_RANDOM_NUMBERS_H
 
 #include "zu/base/export.h"
+#include "zu/base/integers.h"
 #include "zu/base/object.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // Two kinds, chosen at construction:
 //   RandomNumberGenerator()      every value comes from the kernel's random
@@ -29,6 +31,12 @@ class ZU_EXPORT RandomNumberGenerator : public ZuObject {
 
   RandomNumberGenerator();
   explicit RandomNumberGenerator(uint32_t seed);
+  // A seed of any other integer type, refused as above when its value lies
+  // outside the range (never cut to 32 bits into it).
+  template <typename T, ZuIfNumber<T> = 0, std::enable_if_t<!std::is_same<T, uint32_t>::value, int> = 0>
+  explicit RandomNumberGenerator(T seed)
+      : RandomNumberGenerator(seed >= 1 && static_cast<uint64_t>(seed) < kModulus ? static_cast<uint32_t>(seed)
+                                                                                   : uint32_t{0}) {}
   ~RandomNumberGenerator() override;
 
   // False for a generator refused at construction.

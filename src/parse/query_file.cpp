@@ -915,16 +915,15 @@ int ZuQueryFile::saveToFile(const unsigned char* path) {
 
   // The new file takes the mode of the file it replaces or copies.
   struct stat original;
-  bool haveMode = (reader_.isOpen() && stat(state_->path.c_str(), &original) == 0) || stat(target, &original) == 0;
+  const bool haveSource = reader_.isOpen() && stat(state_->path.c_str(), &original) == 0;
+  const bool haveMode = haveSource || stat(target, &original) == 0;
   std::string side = sideName(target);
   // A copy left by an interrupted save is removed; anything else of that
   // name (a link above all, or the very file being read) stays, and the
   // exclusive create refuses it.
   struct stat stale;
-  struct stat source;
   if (lstat(side.c_str(), &stale) == 0 && S_ISREG(stale.st_mode) &&
-      !(reader_.isOpen() && stat(state_->path.c_str(), &source) == 0 && source.st_dev == stale.st_dev &&
-        source.st_ino == stale.st_ino))
+      !(haveSource && original.st_dev == stale.st_dev && original.st_ino == stale.st_ino))
     bosFileDelete(side.c_str());
   int descriptor = bosOpenDescriptor(side.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, haveMode ? 0600 : 0666);
   if (descriptor < 0) {

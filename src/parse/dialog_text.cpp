@@ -32,6 +32,21 @@ bool keyUsed(const unsigned char* usedKeys, unsigned char key) {
 
 unsigned char lowerKey(unsigned char c) { return static_cast<unsigned char>(std::tolower(c)); }
 
+// The first of the marker characters found in text, or null.
+const unsigned char* findMarker(const unsigned char* text, const char* markers) {
+  for (const char* m = markers; *m != 0; ++m) {
+    const unsigned char* hit = strFind(text, static_cast<unsigned char>(*m), ZU_CP_ANSI);
+    if (hit != nullptr) return hit;
+  }
+  return nullptr;
+}
+
+void markKeyAfter(unsigned char* usedKeys, const unsigned char* marker) {
+  if (marker == nullptr || marker[1] == 0) return;
+  unsigned char key = lowerKey(marker[1]);
+  usedKeys[key / 8] = static_cast<unsigned char>(usedKeys[key / 8] | (1u << (key % 8)));
+}
+
 }  // namespace
 
 int isTrueStr(const char* text) {
@@ -44,18 +59,11 @@ const unsigned char* findMenuAccelerator(const unsigned char* text) {
   if (text == nullptr) return nullptr;
   char markers[kCatalogArea];
   markerText(markers);
-  for (const char* m = markers; *m != 0; ++m) {
-    const unsigned char* hit = strFind(text, static_cast<unsigned char>(*m), ZU_CP_ANSI);
-    if (hit != nullptr) return hit;
-  }
-  return nullptr;
+  return findMarker(text, markers);
 }
 
 void setAcceleratorKey(unsigned char* usedKeys, const unsigned char* text) {
-  const unsigned char* marker = findMenuAccelerator(text);
-  if (marker == nullptr || marker[1] == 0) return;
-  unsigned char key = lowerKey(marker[1]);
-  usedKeys[key / 8] = static_cast<unsigned char>(usedKeys[key / 8] | (1u << (key % 8)));
+  markKeyAfter(usedKeys, findMenuAccelerator(text));
 }
 
 int makeDialogText(unsigned char* usedKeys, unsigned char* text, uint32_t size,
@@ -88,7 +96,7 @@ int makeDialogText(unsigned char* usedKeys, unsigned char* text, uint32_t size,
   char markers[kCatalogArea];
   markerText(markers);
   const unsigned char* formatted = reinterpret_cast<const unsigned char*>(result.c_str());
-  if (markers[0] != 0 && findMenuAccelerator(formatted) == nullptr) {
+  if (markers[0] != 0 && findMarker(formatted, markers) == nullptr) {
     size_t at = result.size();
     for (const unsigned char* p = formatted; *p != 0; p = zuCharNext(p, ZU_CP_ANSI)) {
       if (!std::isspace(*p) && !keyUsed(usedKeys, lowerKey(*p))) {
@@ -104,7 +112,7 @@ int makeDialogText(unsigned char* usedKeys, unsigned char* text, uint32_t size,
     return 1;
   }
   std::memcpy(text, result.c_str(), result.size() + 1);
-  setAcceleratorKey(usedKeys, text);
+  markKeyAfter(usedKeys, findMarker(text, markers));
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "zu/bos/bos.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
+#include "zu/core/str_compare.h"
 #include "zu/mds/ram.h"
 #include "zu/stream/tmp_file.h"
 
@@ -245,12 +246,8 @@ int ZufParam::initialize(ZuString& line) {
 
 int SectionInfo::compare(const ZuObject* other) const {
   const SectionInfo* that = static_cast<const SectionInfo*>(other);
-  if (orderClass == PROBE || that->orderClass == PROBE) {
-    uint32_t shorter = name.length < that->name.length ? name.length : that->name.length;
-    int order = shorter == 0 ? 0 : std::memcmp(name.data, that->name.data, shorter);
-    if (order == 0 && name.length != that->name.length) order = name.length < that->name.length ? -1 : 1;
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-  }
+  if (orderClass == PROBE || that->orderClass == PROBE)
+    return strCompare(name.data, name.length, that->name.data, that->name.length);
   if (orderClass != that->orderClass) return orderClass < that->orderClass ? -1 : 1;
   bool here = fileOffset != 0;
   bool there = that->fileOffset != 0;

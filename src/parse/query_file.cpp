@@ -258,6 +258,17 @@ int SectionInfo::compare(const ZuObject* other) const {
 
 const char* const ZuQueryFile::Sections[4] = {"PAGE_LAYOUT", "PARAMETERS", "DEFINITION", "USER COMMANDS"};
 
+namespace {
+
+// The known sections, whatever their case, are saved before all others.
+uint8_t orderClassOf(const std::string& name) {
+  for (const char* known : ZuQueryFile::Sections)
+    if (equalsCi(name, known)) return SectionInfo::KNOWN;
+  return SectionInfo::OTHER;
+}
+
+}  // namespace
+
 struct ZuQueryFile::State {
   State() { sections.flags = ZuArray::OWNS_ELEMENTS; }
   std::string path;
@@ -470,9 +481,7 @@ int ZuQueryFile::scanSections() {
       return 1;
     }
     section->fileOffset = offset;
-    section->orderClass = SectionInfo::OTHER;
-    for (const char* known : Sections)
-      if (equalsCi(name, known)) section->orderClass = SectionInfo::KNOWN;
+    section->orderClass = orderClassOf(name);
     return 0;
   };
   ZuSubString line;
@@ -615,8 +624,7 @@ int ZuQueryFile::setHugeSectionChunk(const unsigned char* name, const void* body
       delete added;
       return 1;
     }
-    for (const char* known : Sections)
-      if (equalsCi(wanted, known)) added->orderClass = SectionInfo::KNOWN;
+    added->orderClass = orderClassOf(wanted);
     section = added;
   }
   // Space for at least one byte, so that an empty body still has an

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "mds/wipe.h"
+#include "parse/parse_text.h"
 #include "zu/core/error.h"
 #include "zu/core/error_numbers.h"
 #include "zu/mds/ram.h"
@@ -22,22 +23,9 @@ constexpr const char* kCredentials[] = {"PWD", "PASSWORD", "UID", "LOGONID"};
 
 // The keywords the parser itself knows are ASCII, so they are matched by
 // ASCII folding in either text form.
-template <typename Unit>
-bool isKeyword(const Unit* text, uint32_t count, const char* name) {
-  uint32_t i = 0;
-  for (; i < count && name[i] != 0; ++i) {
-    uint32_t a = text[i];
-    uint32_t b = static_cast<unsigned char>(name[i]);
-    if (a >= 'a' && a <= 'z') a -= 'a' - 'A';
-    if (b >= 'a' && b <= 'z') b -= 'a' - 'A';
-    if (a != b) return false;
-  }
-  return i == count && name[i] == 0;
-}
-
 template <class View>
 bool isKeyword(const View& view, const char* name) {
-  return isKeyword(view.data, view.length, name);
+  return zuEqualsAsciiCi(view.data, view.length, name);
 }
 
 template <class View>

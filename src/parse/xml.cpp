@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "parse/parse_text.h"
 #include "zu/bos/bos.h"
 #include "zu/conv/character_converter.h"
 #include "zu/conv/utf_conversions.h"
@@ -26,18 +27,6 @@ constexpr uint32_t ExcerptChars = 16;
 constexpr uint16_t XmlErrorType = 60;
 
 bool isBlankByte(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-bool equalsAsciiCi(const unsigned char* a, uint32_t length, const char* b) {
-  if (std::strlen(b) != length) return false;
-  for (uint32_t i = 0; i < length; ++i) {
-    unsigned char x = a[i];
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 enum ConvertResult { Converted = 0, NoMemory = 1, BadText = 2 };
 
@@ -125,7 +114,7 @@ class XmlReader {
         return 0;
       }
       if (type == ZU_TT_END) return fail(token_.offset);
-      if (type != ZU_TT_WORD || !equalsAsciiCi(token_.data, token_.length, "encoding")) continue;
+      if (type != ZU_TT_WORD || !zuEqualsAsciiCi(token_.data, token_.length, "encoding")) continue;
       if (next() != TokEquals) {
         scanner_.unGetToken(token_);
         continue;
@@ -136,7 +125,7 @@ class XmlReader {
       }
       const unsigned char* name = token_.data + 1;
       uint32_t nameLength = token_.length - 2;
-      if (!equalsAsciiCi(name, nameLength, "utf-8")) {
+      if (!zuEqualsAsciiCi(name, nameLength, "utf-8")) {
         ZuError& error = addError(ZU_ERR_XML_ENCODING);
         error.setSqlState(u"HY000", XmlErrorType);
         error << ZuSubString(name, excerptLength(name, nameLength, 0, ExcerptChars), ZU_CP_UTF8);

@@ -24,6 +24,11 @@ constexpr uint32_t kNameArea = 1024;
 ZuFileByLine::~ZuFileByLine() { closeFile(); }
 
 int ZuFileByLine::openFile(const char* path, uint32_t bufferSize) {
+  // The name first: it may be this reader's own path, which closing frees.
+  // A name too long to copy was never one the reader held.
+  size_t pathLength = path == nullptr ? 0 : std::strlen(path);
+  char name[kNameArea];
+  if (pathLength < kNameArea) std::memcpy(name, path == nullptr ? "" : path, pathLength + 1);
   closeFile();
   position_ = -1;
   held_ = 0;
@@ -37,13 +42,10 @@ int ZuFileByLine::openFile(const char* path, uint32_t bufferSize) {
     addError(ZU_ERR_LINE_BUFFER_SMALL) << bufferSize << MinBufferSize;
     return 1;
   }
-  size_t pathLength = path == nullptr ? 0 : std::strlen(path);
   if (pathLength >= kNameArea) {
     bosMapError(ENAMETOOLONG, path);
     return 1;
   }
-  char name[kNameArea];
-  std::memcpy(name, path == nullptr ? "" : path, pathLength + 1);
   path_ = static_cast<char*>(std::malloc(pathLength + 1));
   buffer_ = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bufferSize) + 1));
   if (path_ == nullptr || buffer_ == nullptr) {

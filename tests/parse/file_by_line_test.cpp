@@ -199,4 +199,19 @@ TEST(FileByLine, OpenRefusesTinyBufferAndMissingFile) {
   EXPECT_EQ(errors.lastNumber(), ZU_ERR_FILE_NOT_FOUND);
 }
 
+// Reopening by the reader's own path, which the reopen frees, starts over
+// on the same file.
+TEST(FileByLine, ReopensByItsOwnPath) {
+  ScratchDir dir;
+  std::string path = dir.write("own.txt", "first\nsecond\n");
+  ZuFileByLine reader;
+  ASSERT_EQ(reader.openFile(path.c_str(), 64), 0);
+  ZuSubString line;
+  ASSERT_EQ(reader.getNextLine(line), 0);
+  ASSERT_EQ(reader.openFile(reader.getPath(), 64), 0);
+  EXPECT_STREQ(reader.getPath(), path.c_str());
+  ASSERT_EQ(reader.getNextLine(line), 0);
+  EXPECT_EQ(text(line), "first\n");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/text_units.h"
+#include "parse/parse_text.h"
 #include "zu/core/str_routines.h"
 #include "zu/mds/ram.h"
 
@@ -19,13 +20,7 @@ size_t packedSize(const unsigned char* packed) {
   return static_cast<size_t>(p - packed) + 1;
 }
 
-unsigned char* copyText(const unsigned char* text) {
-  if (text == nullptr) return nullptr;
-  size_t n = strlen(reinterpret_cast<const char*>(text));
-  auto* copy = static_cast<unsigned char*>(ramAllocC(n + 1));
-  if (copy != nullptr) memcpy(copy, text, n + 1);
-  return copy;
-}
+unsigned char* copyText(const unsigned char* text) { return text != nullptr ? zuCopyParseText(text) : nullptr; }
 
 uint32_t textLength(const unsigned char* text) {
   return text != nullptr ? static_cast<uint32_t>(strlen(reinterpret_cast<const char*>(text))) : 0;

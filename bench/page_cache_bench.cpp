@@ -2,12 +2,10 @@
 // random offsets, within a span the cache holds (64 pages) and across one
 // 16 times larger, where most reads replace a page.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "bench_ratio.h"

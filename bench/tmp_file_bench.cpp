@@ -2,13 +2,10 @@
 // records at random offsets, within a span that fits the 32 KiB cache the
 // trees use and across one that is 32 times larger.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 #include "bench_ratio.h"

@@ -16,6 +16,9 @@ uint32_t textPerByte(BinaryType type) {
   return type == ZU_BINARY_HEX ? 2 : type == ZU_BINARY_HEX_WIDE ? 4 : 1;
 }
 
+// Bytes of the terminator after text of the type: one character.
+uint32_t terminatorBytes(BinaryType type) { return type == ZU_BINARY_HEX_WIDE ? 2 : 1; }
+
 // Binary bytes as text of the type; into may sit at any address.
 void encodeBytes(BinaryType type, unsigned char* into, const unsigned char* bytes, uint32_t count) {
   if (type == ZU_BINARY_HEX) {
@@ -139,7 +142,7 @@ int ZuBinaryConverter::handOver(int more) {
   lessExpected(position_);
   if (sink->suppliesBuffer == 0) return sink->writeData(space_, position_, more);
   if (terminate_ != 0 && (more == 0 || spaceMore_ == 0)) {
-    uint32_t zeros = std::min(type_ == ZU_BINARY_HEX_WIDE ? 2u : 1u, room_ - position_);
+    uint32_t zeros = std::min(terminatorBytes(type_), room_ - position_);
     if (zeros != 0) memset(space_ + position_, 0, zeros);
   }
   return sink->dataWritten(position_, more);
@@ -153,7 +156,7 @@ int ZuBinaryConverter::convert() {
   if (sink == nullptr || !knownType(type_)) return refuseType();
   if (finished_ != 0) return 0;
   uint32_t perByte = textPerByte(type_);
-  uint32_t terminator = terminate_ == 0 ? 0 : type_ == ZU_BINARY_HEX_WIDE ? 2 : 1;
+  uint32_t terminator = terminate_ == 0 ? 0 : terminatorBytes(type_);
   for (;;) {
     if (chunkPosition_ >= chunkLength_) {
       if (sourceMore_ != 0) {

@@ -39,11 +39,13 @@ std::u16string clearText(const ZuMemoryBuffer& buffer) {
   return std::u16string(buffer.text(), buffer.getCount());
 }
 
-// The text a kept secret deciphers to with the key; "<failed>" if it won't.
+// The text a kept secret deciphers to with the key. Any key is taken, the
+// wrong one only gives other text, so a refusal fails the test.
 std::u16string decipher(const ZuMemoryBuffer& secret, const unsigned char* key) {
   ZuMemoryBuffer clear;
-  if (clear.init(secret, key) != 0) return u"<failed>";
-  return clearText(clear);
+  int refused = clear.init(secret, key);
+  EXPECT_EQ(refused, 0);
+  return refused != 0 ? u"<failed>" : clearText(clear);
 }
 
 // Stored size, cipher text and round trip for lengths around the block.

@@ -188,6 +188,23 @@ bool skipHeading(Read read, size_t* extra) {
   return false;
 }
 
+// The timed reads after the heading: done bytes of the stream are already in.
+template <typename Read>
+void readTimed(benchmark::State& state, Read read, size_t done) {
+  std::vector<char> buffer(kPiece);
+  for (auto _ : state) {
+    while (done < kPerIteration) {
+      ssize_t got = read(buffer.data(), kPiece);
+      if (got <= 0) {
+        state.SkipWithError("read failed");
+        break;
+      }
+      done += static_cast<size_t>(got);
+    }
+    done -= kPerIteration;
+  }
+}
+
 void writeZu(benchmark::State& state) {
   Server server(false);
   ZuSSLSock pipe;
@@ -240,18 +257,7 @@ void readZu(benchmark::State& state) {
     state.SkipWithError("no answer");
     return;
   }
-  std::vector<char> buffer(kPiece);
-  for (auto _ : state) {
-    while (done < kPerIteration) {
-      ssize_t got = read(buffer.data(), kPiece);
-      if (got <= 0) {
-        state.SkipWithError("read failed");
-        break;
-      }
-      done += static_cast<size_t>(got);
-    }
-    done -= kPerIteration;
-  }
+  readTimed(state, read, done);
   pipe.reset();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
 }
@@ -272,18 +278,7 @@ void readPeer(benchmark::State& state) {
     state.SkipWithError("no answer");
     return;
   }
-  std::vector<char> buffer(kPiece);
-  for (auto _ : state) {
-    while (done < kPerIteration) {
-      ssize_t got = read(buffer.data(), kPiece);
-      if (got <= 0) {
-        state.SkipWithError("read failed");
-        break;
-      }
-      done += static_cast<size_t>(got);
-    }
-    done -= kPerIteration;
-  }
+  readTimed(state, read, done);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPerIteration));
 }
 

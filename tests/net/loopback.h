@@ -27,6 +27,23 @@ inline int64_t nowMs() {
 // True when the descriptor is open in this process.
 inline bool isOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
+// 127.0.0.1 (AF_INET) or ::1 (otherwise) with port into address; its length.
+inline socklen_t loopbackAddress(int family, uint16_t port, sockaddr_storage* address) {
+  *address = sockaddr_storage{};
+  if (family == AF_INET) {
+    auto* in = reinterpret_cast<sockaddr_in*>(address);
+    in->sin_family = AF_INET;
+    in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    in->sin_port = htons(port);
+    return sizeof *in;
+  }
+  auto* in6 = reinterpret_cast<sockaddr_in6*>(address);
+  in6->sin6_family = AF_INET6;
+  in6->sin6_addr = in6addr_loopback;
+  in6->sin6_port = htons(port);
+  return sizeof *in6;
+}
+
 // A listening socket on 127.0.0.1 or ::1 with a port the system chose.
 class Listener {
  public:
@@ -36,18 +53,7 @@ class Listener {
     int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_storage address{};
-    socklen_t length = 0;
-    if (family == AF_INET) {
-      auto* in = reinterpret_cast<sockaddr_in*>(&address);
-      in->sin_family = AF_INET;
-      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      length = sizeof *in;
-    } else {
-      auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
-      in6->sin6_family = AF_INET6;
-      in6->sin6_addr = in6addr_loopback;
-      length = sizeof *in6;
-    }
+    socklen_t length = loopbackAddress(family, 0, &address);
     if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         listen(fd_, backlog) != 0) {
       close(fd_);

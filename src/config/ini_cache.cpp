@@ -18,6 +18,9 @@
 
 namespace {
 
+// The cache's file is held (not null) and is the one at path.
+bool samePath(const char* held, const char* path) { return held != nullptr && std::strcmp(held, path) == 0; }
+
 // Several ticks of the coarse clock the kernel stamps file times with.
 constexpr int64_t kStampSettleNanoseconds = 100 * 1000 * 1000;
 
@@ -97,7 +100,7 @@ int ZuIniFileCache::decrementUseCount() {
 
 bool ZuIniFileCache::holdsPath(const char* path) {
   ZuSemaphoreHold hold(lock_);
-  return filePath != nullptr && std::strcmp(filePath, path) == 0;
+  return samePath(filePath, path);
 }
 
 // A load now would open the same unchanged file: a change of its mode or
@@ -120,7 +123,7 @@ bool ZuIniFileCache::resumeIfUnchanged(const struct stat* seen) {
 
 bool ZuIniFileCache::useIfPath(const char* path, const struct stat& seen, bool* checked) {
   ZuSemaphoreHold hold(lock_);
-  if (filePath == nullptr || std::strcmp(filePath, path) != 0) return false;
+  if (!samePath(filePath, path)) return false;
   ++useCount;
   *checked = sameFile(seen);
   return true;
@@ -128,7 +131,7 @@ bool ZuIniFileCache::useIfPath(const char* path, const struct stat& seen, bool* 
 
 bool ZuIniFileCache::useIfPath(const char* path) {
   ZuSemaphoreHold hold(lock_);
-  if (filePath == nullptr || std::strcmp(filePath, path) != 0) return false;
+  if (!samePath(filePath, path)) return false;
   ++useCount;
   return true;
 }

@@ -233,6 +233,11 @@ ZU_AVX2 ZU_WHOLE_WORD_READS inline uint32_t stopMask32(const unsigned char* a, c
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(kept, _mm256_setzero_si256())));
 }
 
+// Two blocks a step: one branch for both.
+ZU_AVX2 ZU_WHOLE_WORD_READS inline uint64_t stopMask64(const unsigned char* a, const unsigned char* b, bool nul) {
+  return stopMask32(a, b, nul) | static_cast<uint64_t>(stopMask32(a + 32, b + 32, nul)) << 32;
+}
+
 // Each mask counted at its own width: a 32-bit one needs no widening.
 inline size_t firstStop(uint32_t stop) { return static_cast<unsigned>(__builtin_ctz(stop)); }
 inline size_t firstStop(uint64_t stop) { return static_cast<unsigned>(__builtin_ctzll(stop)); }
@@ -246,9 +251,7 @@ ZU_AVX2 ZU_WHOLE_WORD_READS inline size_t runTerminatedAvx2(const unsigned char*
     uintptr_t offsetB = reinterpret_cast<uintptr_t>(b + pos) & (kPage - 1);
     size_t room = kPage - (offsetA > offsetB ? offsetA : offsetB);
     for (; room >= 64; room -= 64, pos += 64) {
-      // Two blocks a step: one branch for both.
-      uint64_t stop = stopMask32(a + pos, b + pos, true) |
-                      static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, true)) << 32;
+      uint64_t stop = stopMask64(a + pos, b + pos, true);
       if (stop != 0) return pos + firstStop(stop);
     }
     if (room >= 32) {
@@ -274,8 +277,7 @@ ZU_AVX2 ZU_WHOLE_WORD_READS size_t asciiRunTerminatedAvx2(const unsigned char* a
 ZU_AVX2 size_t blocksCountedAvx2(const unsigned char* a, const unsigned char* b, size_t limit) {
   size_t pos = 0;
   for (; limit - pos >= 64; pos += 64) {
-    uint64_t stop = stopMask32(a + pos, b + pos, false) |
-                    static_cast<uint64_t>(stopMask32(a + pos + 32, b + pos + 32, false)) << 32;
+    uint64_t stop = stopMask64(a + pos, b + pos, false);
     if (stop != 0) return pos + firstStop(stop);
   }
   for (; limit - pos >= 32; pos += 32) {
